@@ -1,0 +1,211 @@
+#include "capture_thread.h"
+
+#include "opencv_source.h"
+#include "thread_priority.h"
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <thread>
+
+std::atomic<int> CaptureThread::_abandoned {0};
+
+namespace {
+
+void sleep_s(double s)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(s));
+}
+
+} // namespace
+
+CaptureThread::CaptureThread(QObject *parent, SourceFactory factory, Clock clock)
+    : QThread(parent)
+    , _factory(std::move(factory))
+    , _clock(std::move(clock))
+{
+    if (!_factory) {
+        bound_capture_read_wait();
+        _factory = default_source_factory();
+    }
+}
+
+CaptureThread::~CaptureThread()
+{
+    // Destroying a running QThread aborts the process; waiting for the driver is the lesser evil.
+    _running = false;
+    if (isRunning())
+        wait();
+}
+
+void CaptureThread::configure(std::optional<int> device_index, int width, int height, int fps,
+                              const std::string &codec, const std::string &backend)
+{
+    std::lock_guard g(_lock);
+    _config = CaptureConfig {device_index, width, height, fps, codec, backend};
+    _frame = Frame();
+    _frame_t = 0.0;
+}
+
+CaptureThread::Mailbox CaptureThread::latest() const
+{
+    std::lock_guard g(_lock);
+    return {_frame_id, _frame, _frame_t};
+}
+
+void CaptureThread::start_capture()
+{
+    _running = true;
+    start();
+}
+
+void CaptureThread::stop()
+{
+    _running = false;
+    if (!isRunning())
+        return;
+    if (!wait(QDeadlineTimer(3000))) {
+        setParent(nullptr);
+        ++_abandoned;
+    }
+}
+
+int CaptureThread::abandoned_count()
+{
+    return _abandoned.load();
+}
+
+void CaptureThread::_emit_status(const std::string &text)
+{
+    emit status(QString::fromStdString(text));
+}
+
+void CaptureThread::_open(const CaptureConfig &c)
+{
+    _emit_status("Ouverture de la carte…");
+    _close();
+    _announce = true;
+
+    std::unique_ptr<FrameSource> src;
+    try {
+        src = _factory(c);
+    } catch (const std::exception &e) {
+        // The backend threw while creating or configuring: report it, and wait for another
+        // configuration as for a card that is not there.
+        _announce = false;
+        _emit_status(std::string("Erreur : ") + e.what());
+        return;
+    }
+
+    if (c.device_index) {
+        if (src && src->is_opened()) {
+            const double rate = src->driver_fps();
+            std::string suffix;
+            if (rate > 0)
+                suffix = " · pilote " + std::to_string(std::lround(std::nearbyint(rate))) + " fps";
+            _label = "Signal OK" + suffix;
+            _source = std::move(src);
+            return;
+        }
+        if (src)
+            src->release();
+        _announce = false;
+        _emit_status("Aucun signal vidéo : carte introuvable");
+        return;
+    }
+    _label = "Mode démo";
+    _source = std::move(src);
+}
+
+void CaptureThread::_close()
+{
+    if (_source)
+        _source->release();
+    _source.reset();
+}
+
+void CaptureThread::run()
+{
+    _raise_thread_priority();
+
+    std::optional<CaptureConfig> applied;
+    double last_good = _clock();
+    bool lost = false;
+    int count = 0;
+    double count_t0 = _clock();
+
+    while (_running) {
+        std::optional<CaptureConfig> wanted;
+        {
+            std::lock_guard g(_lock);
+            wanted = _config;
+        }
+        if (!wanted) {
+            sleep_s(0.01);
+            continue;
+        }
+        if (wanted != applied) {
+            applied = wanted;
+            _open(*applied);
+            last_good = _clock();
+            lost = false;
+        }
+        if (!_source) {
+            sleep_s(0.05);
+            continue;
+        }
+
+        Frame frame;
+        bool ok = false;
+        try {
+            ok = _source->read(frame);
+        } catch (const std::exception &e) {
+            _emit_status(std::string("Erreur : ") + e.what());
+            sleep_s(0.2);
+            continue;
+        } catch (...) {
+            _emit_status("Erreur : erreur inconnue");
+            sleep_s(0.2);
+            continue;
+        }
+
+        {
+            std::lock_guard g(_lock);
+            if (_config != applied)
+                continue; // reconfigured during the read: this frame belongs to the old source
+        }
+
+        if (!ok || frame.empty()) {
+            if (!lost && _clock() - last_good > LOSS_S) {
+                lost = true;
+                _emit_status("Aucun signal vidéo : signal perdu");
+                _announce = true;
+            }
+            sleep_s(0.01);
+            continue;
+        }
+
+        const double now = _clock();
+        last_good = now;
+        lost = false;
+        if (_announce) {
+            _announce = false;
+            _emit_status(_label + " · " + std::to_string(frame.cols) + "×"
+                         + std::to_string(frame.rows));
+        }
+        {
+            std::lock_guard g(_lock);
+            _frame = frame;
+            ++_frame_id;
+            _frame_t = now;
+        }
+
+        ++count;
+        if (now - count_t0 >= 1.0) {
+            emit stats(static_cast<float>(count / (now - count_t0)));
+            count = 0;
+            count_t0 = now;
+        }
+    }
+    _close();
+}

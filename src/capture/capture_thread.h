@@ -1,0 +1,87 @@
+#pragma once
+
+#include "capture_config.h"
+#include "common/frame.h"
+#include "common/monotonic_clock.h"
+#include "frame_source.h"
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// The capture worker. It opens the configured source on its own thread and keeps only the newest
+// frame in a single-slot mailbox, so delay never builds up: a frame the GUI has not taken before
+// the next one arrives is simply replaced.
+//
+// Threads: configure(), latest(), start_capture() and stop() are called from the GUI thread;
+// run(), _open(), _close() and the source belong to the worker thread. `_lock` guards the
+// configuration and the mailbox and is held only to copy or store them, never across a read,
+// an opening or a signal emission. `status` and `stats` are emitted from the worker thread and
+// reach GUI receivers queued.
+class CaptureThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    struct Mailbox
+    {
+        int64_t id = 0;
+        Frame frame;       // empty when there is no frame
+        double t = 0.0;    // arrival time, seconds of the clock
+    };
+
+    static constexpr double LOSS_S = 2.0; // no good frame for longer than this: signal lost
+
+    explicit CaptureThread(QObject *parent = nullptr, SourceFactory factory = {},
+                           Clock clock = monotonic_now);
+    ~CaptureThread() override;
+
+    // Takes a new configuration; the worker reopens on its next turn. Never blocks on the device.
+    void configure(std::optional<int> device_index, int width, int height, int fps,
+                   const std::string &codec = "MJPG", const std::string &backend = "DSHOW");
+    Mailbox latest() const;
+
+    void start_capture();
+    // Ends the loop, waiting at most 3000 ms. A worker still blocked in a driver call after that
+    // is let go: it loses its parent so that nobody destroys a running thread, and it finishes
+    // on its own whenever the driver returns.
+    void stop();
+
+    // Workers that stop() had to let go because the driver did not return in time.
+    static int abandoned_count();
+
+signals:
+    void stats(float fps);
+    void status(const QString &text);
+
+protected:
+    void run() override;
+
+private:
+    void _open(const CaptureConfig &c);
+    void _close();
+    void _emit_status(const std::string &text);
+
+    SourceFactory _factory;
+    Clock _clock;
+
+    mutable std::mutex _lock;
+    std::optional<CaptureConfig> _config;
+    Frame _frame;
+    int64_t _frame_id = 0;
+    double _frame_t = 0.0;
+
+    std::atomic<bool> _running {false};
+
+    // Worker thread only.
+    std::unique_ptr<FrameSource> _source;
+    std::string _label;
+    bool _announce = false;
+
+    static std::atomic<int> _abandoned;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "capture_config.h"
+#include "common/frame.h"
+
+#include <functional>
+#include <memory>
+
+// Something the capture worker reads frames from: a capture device, the demonstration pattern,
+// or a test double. Used by the worker thread only.
+class FrameSource
+{
+public:
+    virtual ~FrameSource() = default;
+
+    // Blocks until a frame is there or the source gives up. On success `out` holds a newly
+    // allocated frame that nobody else references. May throw; the worker reports the message.
+    virtual bool read(Frame &out) = 0;
+    virtual void release() { }
+
+    // A device source reports whether the driver opened it and the rate it runs at (0 when the
+    // driver does not say). The pattern is always open.
+    virtual bool is_opened() const { return true; }
+    virtual double driver_fps() const { return 0.0; }
+};
+
+// Makes the source for a configuration; called on the worker thread for every opening. The
+// program's factory gives the OpenCV capture or the demonstration pattern; tests give doubles.
+using SourceFactory = std::function<std::unique_ptr<FrameSource>(const CaptureConfig &)>;

@@ -1,0 +1,35 @@
+#include "capture/capture_thread.h"
+#include "common/asset_path.h"
+#include "window/main_window.h"
+#include "window/win_platform.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+
+#include <cstdlib>
+
+int main(int argc, char *argv[])
+{
+#ifdef _WIN32
+    set_app_identity();
+    _boost_windows_timing(true);
+#endif
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orlavo"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    QApplication::setWindowIcon(QIcon(asset_path(QStringLiteral("icon.ico"))));
+
+    MainWindow window;
+    window.show();
+    const int code = app.exec();
+#ifdef _WIN32
+    _boost_windows_timing(false);
+#endif
+    // A capture driver that never returned keeps its worker thread alive; tearing the process
+    // down around it could crash in the driver, so leave at once.
+    if (CaptureThread::abandoned_count() > 0)
+        std::_Exit(code);
+    return code;
+}

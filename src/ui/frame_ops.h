@@ -1,0 +1,45 @@
+#pragma once
+
+#include "common/frame.h"
+
+#include <QRectF>
+
+#include <array>
+#include <optional>
+
+// Picture operations of the video view, as plain functions over frames so that they can be
+// tested by their pixels. None of them writes into its input.
+
+using Lut = std::array<unsigned char, 256>;
+
+// Where a picture of iw × ih goes, letterboxed and centred, in an area of pw × ph (all in the
+// same pixels): scaled size dw × dh (halves to even, at least 1) and top-left corner x, y.
+struct Letterbox
+{
+    int x = 0, y = 0, dw = 0, dh = 0;
+    double scale = 1.0;
+};
+Letterbox letterbox(int pw, int ph, int iw, int ih);
+
+// `img` resized to the letterbox's size: bilinear when shrinking, bicubic when enlarging. Returns
+// `img` itself (shared) when the sizes already match.
+Frame scale_for_display(const Frame &img, const Letterbox &b);
+
+// Brightness −100..100 and contrast around mid-grey 128; no table when both are neutral.
+std::optional<Lut> make_lut(int bright, double contrast);
+
+// Lookup, then saturation blend with the picture's own grey. Returns `img` itself (shared) when
+// neither applies, a new frame otherwise.
+Frame apply_adjust(const Frame &img, const std::optional<Lut> &lut, double sat);
+
+// Size of the blurred backdrop for a view of w × h logical pixels: an eighth, at least 2 × 2.
+struct BackdropSize
+{
+    int w = 2, h = 2;
+};
+BackdropSize backdrop_size(int view_w, int view_h, int div = 8);
+
+// The blurred, slightly brightened backdrop of a view of view_w × view_h logical pixels in which
+// `display` (device pixels) is shown over the logical rectangle `geom`; the bars stay black.
+Frame build_backdrop(const Frame &display, const QRectF &geom, int view_w, int view_h,
+                     int div = 8);

@@ -1,0 +1,144 @@
+#include "video_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+QImage _qimage(const Frame &bgr)
+{
+    return QImage(bgr.data, bgr.cols, bgr.rows, static_cast<qsizetype>(bgr.step[0]),
+                  QImage::Format_BGR888);
+}
+
+VideoView::VideoView(QWidget *parent, Clock clock)
+    : QWidget(parent)
+    , _clock(std::move(clock))
+    , _veil(0.0, [this] { update(); })
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+void VideoView::fade_out(int ms)
+{
+    _veil.to(1.0, ms, QEasingCurve::OutCubic);
+}
+
+void VideoView::fade_in(int ms)
+{
+    _veil.to(0.0, ms, QEasingCurve::OutCubic);
+}
+
+void VideoView::set_veil(double value)
+{
+    _veil.set(value);
+}
+
+void VideoView::set_adjust(int bright, double contrast, double sat)
+{
+    _lut = make_lut(bright, contrast);
+    _sat = sat;
+}
+
+void VideoView::set_frame(const Frame &bgr)
+{
+    const double dpr = devicePixelRatioF();
+    const int pw = static_cast<int>(width() * dpr);
+    const int ph = static_cast<int>(height() * dpr);
+    if (pw < 3 || ph < 3)
+        return;
+    _src = bgr;
+
+    const Letterbox b = letterbox(pw, ph, bgr.cols, bgr.rows);
+    Frame shown = apply_adjust(scale_for_display(bgr, b), _lut, _sat);
+    if (!shown.isContinuous())
+        shown = shown.clone();
+
+    _frame = shown;
+    _image = _qimage(_frame);
+    _image.setDevicePixelRatio(dpr);
+    _pos = QPointF(b.x / dpr, b.y / dpr);
+    _geom = QRectF(b.x / dpr, b.y / dpr, b.dw / dpr, b.dh / dpr);
+
+    if (_blur_on && _clock() - _backdrop_t >= BLUR_INTERVAL)
+        _rebuild_backdrop();
+}
+
+void VideoView::clear_frame()
+{
+    _src = Frame();
+    _image = QImage();
+    _frame = Frame();
+    _backdrop = QImage();
+    _backdrop_buf = Frame();
+    ++_backdrop_version;
+    update();
+}
+
+void VideoView::set_blur(bool on)
+{
+    if (on == _blur_on)
+        return;
+    _blur_on = on;
+    if (on) {
+        _rebuild_backdrop();
+    } else {
+        _backdrop = QImage();
+        _backdrop_buf = Frame();
+        ++_backdrop_version;
+    }
+}
+
+std::optional<QImage> VideoView::backdrop() const
+{
+    if (_backdrop.isNull())
+        return std::nullopt;
+    return _backdrop;
+}
+
+void VideoView::_rebuild_backdrop()
+{
+    if (_frame.empty())
+        return;
+    Frame buf = build_backdrop(_frame, _geom, width(), height(), BLUR_DIV);
+    _backdrop = QImage();
+    _backdrop_buf = buf;
+    _backdrop = _qimage(_backdrop_buf);
+    _backdrop_t = _clock();
+    ++_backdrop_version;
+}
+
+void VideoView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (!_image.isNull())
+        p.drawImage(_pos, _image);
+    const double v = _veil.value();
+    if (v > 0.003)
+        p.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(255 * std::min(1.0, v))));
+}
+
+void VideoView::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (!_src.empty())
+        set_frame(_src);
+    emit resized();
+}
+
+void VideoView::mouseMoveEvent(QMouseEvent *e)
+{
+    emit activity();
+    QWidget::mouseMoveEvent(e);
+}
+
+void VideoView::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton)
+        emit clicked();
+}
+
+void VideoView::mouseDoubleClickEvent(QMouseEvent *)
+{
+    emit doubleClicked();
+}

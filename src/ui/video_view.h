@@ -1,0 +1,89 @@
+#pragma once
+
+#include "common/frame.h"
+#include "common/monotonic_clock.h"
+#include "frame_ops.h"
+#include "tween.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+// Wraps a frame's pixels as a QImage without copying. The caller keeps `bgr` alive for as long
+// as the image is used.
+QImage _qimage(const Frame &bgr);
+
+// The window's central widget: the newest frame letterboxed over the whole widget, scaled once to
+// device pixels and adjusted at display size; a black veil for the fades around a source change;
+// and the blurred backdrop from which the glass surfaces are composed. GUI thread only.
+//
+// `_src` (and `_frame` when neither scaling nor adjustment applied) share the capture worker's
+// published frame, which nobody writes; every step that changes pixels makes a new buffer.
+class VideoView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int BLUR_DIV = 8;
+    static constexpr double BLUR_INTERVAL = 0.05; // seconds between frame-driven rebuilds
+
+    explicit VideoView(QWidget *parent = nullptr, Clock clock = monotonic_now);
+
+    void fade_out(int ms = 160);
+    void fade_in(int ms = 550);
+    void set_veil(double value);
+    double veil() const { return _veil.value(); }
+
+    void set_adjust(int bright, double contrast, double sat);
+    void set_frame(const Frame &bgr);
+    void clear_frame();
+
+    // The blurred backdrop: a version that grows at every rebuild, clearing and switch-off, and
+    // an image (sharing the view's buffer, valid until the next of those) or nothing.
+    void set_blur(bool on);
+    std::optional<QImage> backdrop() const;
+    int64_t backdrop_version() const { return _backdrop_version; }
+
+    // What is shown, for the window and for tests.
+    const Frame &source_frame() const { return _src; }
+    const Frame &display_frame() const { return _frame; }
+    QPointF image_pos() const { return _pos; }
+    QRectF picture_geometry() const { return _geom; }
+
+signals:
+    void doubleClicked();
+    void clicked();
+    void activity();
+    void resized();
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    void _rebuild_backdrop();
+
+    Clock _clock;
+    Frame _src;
+    Frame _frame;
+    QImage _image; // wraps _frame; replaced together with it
+    QPointF _pos;
+    QRectF _geom;
+    std::optional<Lut> _lut;
+    double _sat = 1.0;
+
+    bool _blur_on = false;
+    Frame _backdrop_buf;
+    QImage _backdrop; // wraps _backdrop_buf; replaced together with it
+    double _backdrop_t = 0.0;
+    int64_t _backdrop_version = 0;
+
+    Tween _veil;
+};
