@@ -1,0 +1,245 @@
+#include "capture/capture_thread.h"
+#include "support/fake_source.h"
+#include "support/manual_clock.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTest>
+
+#include <mutex>
+
+// Collects status texts and rates straight from the worker thread.
+class Recorder
+{
+public:
+    explicit Recorder(CaptureThread &w)
+    {
+        QObject::connect(&w, &CaptureThread::status, &w, [this](const QString &s) {
+            std::lock_guard g(_m);
+            _status << s;
+        }, Qt::DirectConnection);
+        QObject::connect(&w, &CaptureThread::stats, &w, [this](float f) {
+            std::lock_guard g(_m);
+            _stats.push_back(f);
+        }, Qt::DirectConnection);
+    }
+    QStringList status() const
+    {
+        std::lock_guard g(_m);
+        return _status;
+    }
+    int count(const QString &s) const { return int(status().count(s)); }
+    std::vector<float> stats() const
+    {
+        std::lock_guard g(_m);
+        return _stats;
+    }
+
+private:
+    mutable std::mutex _m;
+    QStringList _status;
+    std::vector<float> _stats;
+};
+
+class TestCaptureThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reopens_only_on_a_different_configuration();
+    void frame_read_across_a_reconfiguration_is_dropped();
+    void loss_is_announced_once_and_recovery_announces_the_received_size();
+    void stats_cover_the_elapsed_time();
+    void read_errors_are_reported_and_the_same_source_is_read_again();
+    void a_card_that_does_not_open_waits_for_another_configuration();
+    void stop_returns_with_a_blocked_read_and_nothing_aborts();
+};
+
+void TestCaptureThread::reopens_only_on_a_different_configuration()
+{
+    auto ctl = std::make_shared<SourceControl>();
+    CaptureThread w(nullptr, fake_factory(ctl));
+    Recorder rec(w);
+    w.configure(std::nullopt, 1920, 1080, 60, "YUY2", "DSHOW");
+    w.start_capture();
+    QTRY_VERIFY(w.latest().id > 0);
+    QCOMPARE(rec.count("Ouverture de la carte…"), 1);
+    QVERIFY(rec.status().contains("Mode démo · 64×48"));
+
+    // The same six values again: the mailbox is emptied once, the source stays open.
+    const int64_t before = w.latest().id;
+    w.configure(std::nullopt, 1920, 1080, 60, "YUY2", "DSHOW");
+    QTRY_VERIFY(w.latest().id > before + 5);
+    QCOMPARE(ctl->open_count(), size_t(1));
+    QCOMPARE(rec.count("Ouverture de la carte…"), 1);
+
+    // One value differs (the codec): reopen.
+    w.configure(std::nullopt, 1920, 1080, 60, "MJPG", "DSHOW");
+    QTRY_COMPARE(ctl->open_count(), size_t(2));
+    QTRY_COMPARE(rec.count("Ouverture de la carte…"), 2);
+    QCOMPARE(ctl->opens.back().codec, std::string("MJPG"));
+    w.stop();
+    QVERIFY(w.isFinished());
+}
+
+void TestCaptureThread::frame_read_across_a_reconfiguration_is_dropped()
+{
+    auto ctl = std::make_shared<SourceControl>();
+    ctl->mode = SourceControl::Mode::Block;
+    ctl->marker = 7;
+    CaptureThread w(nullptr, fake_factory(ctl));
+    Recorder rec(w);
+    w.configure(std::nullopt, 640, 480, 60);
+    w.start_capture();
+    QTRY_COMPARE(ctl->blocked.load(), 1);
+
+    // Reconfigure while the read is blocked, then let it return its frame (marked 7).
+    w.configure(std::nullopt, 1280, 720, 60);
+    ctl->set_mode(SourceControl::Mode::Fail);
+    ctl->release_block();
+    QTRY_COMPARE(ctl->open_count(), size_t(2));
+    const int reads = ctl->reads;
+    QTRY_VERIFY(ctl->reads > reads + 3);
+    QCOMPARE(w.latest().id, int64_t(0));
+    QVERIFY(w.latest().frame.empty());
+    QCOMPARE(rec.count("Ouverture de la carte…"), 2);
+
+    ctl->set_marker(9);
+    ctl->set_mode(SourceControl::Mode::Frames);
+    QTRY_VERIFY(w.latest().id > 0);
+    QCOMPARE(w.latest().frame.at<cv::Vec3b>(0, 0)[0], uchar(9));
+    w.stop();
+}
+
+void TestCaptureThread::loss_is_announced_once_and_recovery_announces_the_received_size()
+{
+    ManualClock clock(100.0);
+    auto ctl = std::make_shared<SourceControl>();
+    ctl->driver_fps = 59.94;
+    ctl->width = 1280; // the card gives less than was asked for
+    ctl->height = 720;
+    CaptureThread w(nullptr, fake_factory(ctl), clock.clock());
+    Recorder rec(w);
+    w.configure(0, 1920, 1080, 60, "YUY2", "DSHOW");
+    w.start_capture();
+    const QString ok = "Signal OK · pilote 60 fps · 1280×720";
+    QTRY_COMPARE(rec.count(ok), 1);
+
+    ctl->set_mode(SourceControl::Mode::Fail);
+    const int reads = ctl->reads;
+    QTRY_VERIFY(ctl->reads > reads + 3);
+    clock.advance(1.9);
+    QTRY_VERIFY(ctl->reads > reads + 10);
+    QCOMPARE(rec.count("Aucun signal vidéo : signal perdu"), 0);
+    clock.advance(0.2); // now more than 2.0 s after the last good frame
+    QTRY_COMPARE(rec.count("Aucun signal vidéo : signal perdu"), 1);
+    clock.advance(10.0);
+    const int later = ctl->reads;
+    QTRY_VERIFY(ctl->reads > later + 10);
+    QCOMPARE(rec.count("Aucun signal vidéo : signal perdu"), 1);
+
+    ctl->set_mode(SourceControl::Mode::Frames);
+    QTRY_COMPARE(rec.count(ok), 2);
+    QCOMPARE(ctl->open_count(), size_t(1));
+    w.stop();
+}
+
+void TestCaptureThread::stats_cover_the_elapsed_time()
+{
+    ManualClock clock(100.0);
+    auto ctl = std::make_shared<SourceControl>();
+    ctl->mode = SourceControl::Mode::Block;
+    CaptureThread w(nullptr, fake_factory(ctl), clock.clock());
+    Recorder rec(w);
+    w.configure(std::nullopt, 64, 48, 60);
+    w.start_capture();
+    QTRY_COMPARE(ctl->blocked.load(), 1);
+
+    // One frame after five quiet seconds reports 1 / 5 s.
+    clock.advance(5.0);
+    {
+        std::lock_guard g(ctl->m);
+        ctl->mode = SourceControl::Mode::Fail;
+        ctl->released_block = true;
+        ctl->cv.notify_all();
+    }
+    QTRY_COMPARE(rec.stats().size(), size_t(1));
+    QCOMPARE(rec.stats().front(), 0.2f);
+    QCOMPARE(w.latest().t, 105.0);
+
+    // No frames, no rates, however long.
+    clock.advance(3.0);
+    const int reads = ctl->reads;
+    QTRY_VERIFY(ctl->reads > reads + 10);
+    QCOMPARE(rec.stats().size(), size_t(1));
+    w.stop();
+}
+
+void TestCaptureThread::read_errors_are_reported_and_the_same_source_is_read_again()
+{
+    auto ctl = std::make_shared<SourceControl>();
+    ctl->mode = SourceControl::Mode::Throw;
+    CaptureThread w(nullptr, fake_factory(ctl));
+    Recorder rec(w);
+    w.configure(std::nullopt, 64, 48, 60);
+    w.start_capture();
+    QTRY_VERIFY(rec.count("Erreur : câble débranché") >= 2);
+    QCOMPARE(ctl->open_count(), size_t(1));
+
+    ctl->set_mode(SourceControl::Mode::Frames);
+    QTRY_VERIFY(w.latest().id > 0);
+    QVERIFY(rec.status().contains("Mode démo · 64×48"));
+    w.stop();
+}
+
+void TestCaptureThread::a_card_that_does_not_open_waits_for_another_configuration()
+{
+    auto ctl = std::make_shared<SourceControl>();
+    ctl->opened = false;
+    CaptureThread w(nullptr, fake_factory(ctl));
+    Recorder rec(w);
+    w.configure(3, 1920, 1080, 60, "YUY2", "MSMF");
+    w.start_capture();
+    QTRY_COMPARE(rec.count("Aucun signal vidéo : carte introuvable"), 1);
+    QTest::qWait(200);
+    QCOMPARE(ctl->open_count(), size_t(1));
+    QCOMPARE(ctl->reads.load(), 0);
+    QCOMPARE(w.latest().id, int64_t(0));
+
+    {
+        std::lock_guard g(ctl->m);
+        ctl->opened = true;
+    }
+    w.configure(3, 1280, 720, 60, "YUY2", "MSMF");
+    QTRY_VERIFY(rec.status().contains("Signal OK · 64×48"));
+    QCOMPARE(rec.status().filter("Ouverture").size(), 2);
+    w.stop();
+}
+
+void TestCaptureThread::stop_returns_with_a_blocked_read_and_nothing_aborts()
+{
+    auto ctl = std::make_shared<SourceControl>();
+    ctl->mode = SourceControl::Mode::Block;
+    auto *owner = new QObject;
+    auto *w = new CaptureThread(owner, fake_factory(ctl));
+    w->configure(std::nullopt, 64, 48, 60);
+    w->start_capture();
+    QTRY_COMPARE(ctl->blocked.load(), 1);
+
+    QElapsedTimer t;
+    t.start();
+    w->stop();
+    QVERIFY2(t.elapsed() < 3500, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(w->isRunning());
+    QCOMPARE(CaptureThread::abandoned_count(), 1);
+    // The owner goes away as the window does at exit; a running QThread destroyed with it would
+    // abort the process here.
+    delete owner;
+
+    ctl->release_block();
+    QTRY_VERIFY(w->isFinished());
+    delete w;
+}
+
+QTEST_GUILESS_MAIN(TestCaptureThread)
+#include "test_capture_thread.moc"

@@ -1,0 +1,103 @@
+#include "capture/test_pattern.h"
+#include "support/manual_clock.h"
+
+#include <QTest>
+
+#include <cmath>
+
+class TestTestPattern : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pixels_data();
+    void pixels();
+    void disc_swings_with_time_data();
+    void disc_swings_with_time();
+    void reads_fresh_frames_of_the_configured_size();
+};
+
+void TestTestPattern::pixels_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<int>("g");
+    QTest::addColumn<int>("r");
+    // 320 × 240 at t = 0: red is 127 everywhere; blue and green are the ramps.
+    QTest::newRow("top left") << 0 << 0 << 0 << 0 << 127;
+    QTest::newRow("top right") << 319 << 0 << 255 << 0 << 127;
+    QTest::newRow("bottom right") << 319 << 239 << 255 << 255 << 127;
+    QTest::newRow("ramps round down") << 100 << 60 << 79 << 64 << 127; // 25500/319, 15300/239
+    QTest::newRow("disc at the centre") << 160 << 120 << 255 << 255 << 255;
+}
+
+void TestTestPattern::pixels()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, b);
+    QFETCH(int, g);
+    QFETCH(int, r);
+    const TestPattern p(320, 240, 60);
+    const Frame f = p.render(0.0);
+    QCOMPARE(f.type(), CV_8UC3);
+    const cv::Vec3b px = f.at<cv::Vec3b>(y, x);
+    QCOMPARE(int(px[0]), b);
+    QCOMPARE(int(px[1]), g);
+    QCOMPARE(int(px[2]), r);
+}
+
+void TestTestPattern::disc_swings_with_time_data()
+{
+    QTest::addColumn<double>("t");
+    QTest::addColumn<int>("red");
+    QTest::addColumn<int>("cx");
+    const double half_pi = std::acos(0.0);
+    // Red is int(127 + 127·sin t); the disc's centre is int(w·(0.5 + 0.35·sin 0.8t)).
+    QTest::newRow("t=π/2") << half_pi << 254 << int(1000 * (0.5 + 0.35 * std::sin(0.8 * half_pi)));
+    QTest::newRow("t=3π/2") << 3 * half_pi << 0 << int(1000 * (0.5 + 0.35 * std::sin(2.4 * half_pi)));
+    QTest::newRow("t=1") << 1.0 << int(127 + 127 * std::sin(1.0)) << int(1000 * (0.5 + 0.35 * std::sin(0.8)));
+}
+
+void TestTestPattern::disc_swings_with_time()
+{
+    QFETCH(double, t);
+    QFETCH(int, red);
+    QFETCH(int, cx);
+    const TestPattern p(1000, 400, 60);
+    const Frame f = p.render(t);
+    // Radius 40: white at the centre and just inside, the background just outside.
+    QCOMPARE(f.at<cv::Vec3b>(200, cx), cv::Vec3b(255, 255, 255));
+    QCOMPARE(f.at<cv::Vec3b>(200, cx + 38), cv::Vec3b(255, 255, 255));
+    const cv::Vec3b out = f.at<cv::Vec3b>(200, cx + 43);
+    QCOMPARE(int(out[2]), red);
+    QVERIFY(out != cv::Vec3b(255, 255, 255));
+    // "DEMO" is drawn in white just above (40, h − 40).
+    const cv::Mat text = f(cv::Rect(40, 400 - 80, 200, 42));
+    int white = 0;
+    for (int yy = 0; yy < text.rows; ++yy)
+        for (int xx = 0; xx < text.cols; ++xx)
+            white += text.at<cv::Vec3b>(yy, xx) == cv::Vec3b(255, 255, 255);
+    QVERIFY(white > 300);
+}
+
+void TestTestPattern::reads_fresh_frames_of_the_configured_size()
+{
+    ManualClock clock(10.0);
+    TestPattern p(352, 288, 500, clock.clock());
+    Frame a, b;
+    QVERIFY(p.read(a));
+    Frame keep = a; // a published frame is shared, never written
+    clock.advance(1.0);
+    QVERIFY(p.read(b));
+    QCOMPARE(b.cols, 352);
+    QCOMPARE(b.rows, 288);
+    QVERIFY(a.data != b.data);
+    // The second read shows t = 1 s: its red channel differs from the first one's (t = 0).
+    QCOMPARE(int(keep.at<cv::Vec3b>(0, 0)[2]), 127);
+    QCOMPARE(int(b.at<cv::Vec3b>(0, 0)[2]), int(127 + 127 * std::sin(1.0)));
+}
+
+QTEST_APPLESS_MAIN(TestTestPattern)
+#include "test_test_pattern.moc"

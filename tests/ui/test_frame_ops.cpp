@@ -1,0 +1,171 @@
+#include "ui/frame_ops.h"
+
+#include <QTest>
+
+class TestFrameOps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void letterbox_data();
+    void letterbox();
+    void scaling_shares_a_frame_of_the_right_size();
+    void lut_data();
+    void lut();
+    void adjustment_never_writes_its_input_data();
+    void adjustment_never_writes_its_input();
+    void backdrop_geometry_data();
+    void backdrop_geometry();
+    void backdrop_of_a_pillarboxed_picture_keeps_black_bars();
+};
+
+void TestFrameOps::letterbox_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QRect>("placed");
+    QTest::newRow("16:9 in 16:9") << QSize(1280, 720) << QSize(1920, 1080) << QRect(0, 0, 1280, 720);
+    QTest::newRow("4:3 shows bars left and right")
+        << QSize(1280, 720) << QSize(1440, 1080) << QRect(160, 0, 960, 720);
+    QTest::newRow("21:9 shows bars top and bottom")
+        << QSize(1280, 720) << QSize(2560, 1080) << QRect(0, 90, 1280, 540);
+    QTest::newRow("enlarging") << QSize(1920, 1080) << QSize(640, 480) << QRect(240, 0, 1440, 1080);
+    // Scale 2.5: 2.5 rounds to 2 and 7.5 to 8 (halves to even); the rest centres rounding down.
+    QTest::newRow("half to even, down") << QSize(5, 100) << QSize(2, 1) << QRect(0, 49, 5, 2);
+    QTest::newRow("half to even, up") << QSize(5, 100) << QSize(2, 3) << QRect(0, 46, 5, 8);
+    QTest::newRow("odd remainder centres down") << QSize(101, 50) << QSize(100, 50) << QRect(0, 0, 100, 50);
+    QTest::newRow("never below one pixel") << QSize(3, 3) << QSize(3000, 1) << QRect(0, 1, 3, 1);
+}
+
+void TestFrameOps::letterbox()
+{
+    QFETCH(QSize, area);
+    QFETCH(QSize, image);
+    QFETCH(QRect, placed);
+    const Letterbox b = ::letterbox(area.width(), area.height(), image.width(), image.height());
+    QCOMPARE(QRect(b.x, b.y, b.dw, b.dh), placed);
+}
+
+void TestFrameOps::scaling_shares_a_frame_of_the_right_size()
+{
+    const Frame src(720, 1280, CV_8UC3, cv::Scalar(10, 20, 30));
+    const Frame same = scale_for_display(src, ::letterbox(1280, 720, 1280, 720));
+    QCOMPARE(same.data, src.data); // already the display size: neither resized nor copied
+
+    const Frame down = scale_for_display(src, ::letterbox(640, 360, 1280, 720));
+    QCOMPARE(down.cols, 640);
+    QCOMPARE(down.rows, 360);
+    QVERIFY(down.data != src.data);
+    QCOMPARE(down.at<cv::Vec3b>(100, 100), cv::Vec3b(10, 20, 30));
+}
+
+void TestFrameOps::lut_data()
+{
+    QTest::addColumn<int>("bright");
+    QTest::addColumn<double>("contrast");
+    QTest::addColumn<int>("in");
+    QTest::addColumn<int>("out");
+    QTest::newRow("contrast 0.5 lifts black") << 0 << 0.5 << 0 << 64;
+    QTest::newRow("contrast 0.5 drops the fraction of 191.5") << 0 << 0.5 << 255 << 191;
+    QTest::newRow("contrast 1.5, +100 at mid-grey") << 100 << 1.5 << 128 << 228;
+    QTest::newRow("contrast 1.5, +100 clips") << 100 << 1.5 << 200 << 255;
+    QTest::newRow("brightness −100 clips at 0") << -100 << 1.0 << 50 << 0;
+    QTest::newRow("contrast 1.2 truncates 0.4 down") << 0 << 1.2 << 130 << 130;
+}
+
+void TestFrameOps::lut()
+{
+    QFETCH(int, bright);
+    QFETCH(double, contrast);
+    QFETCH(int, in);
+    QFETCH(int, out);
+    const std::optional<Lut> t = make_lut(bright, contrast);
+    QVERIFY(t.has_value());
+    QCOMPARE(int((*t)[size_t(in)]), out);
+    QVERIFY(!make_lut(0, 1.0).has_value());
+}
+
+void TestFrameOps::adjustment_never_writes_its_input_data()
+{
+    QTest::addColumn<int>("bright");
+    QTest::addColumn<double>("contrast");
+    QTest::addColumn<double>("sat");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<cv::Vec3b>("pixel"); // what (B 200, G 100, R 50) becomes
+    QTest::newRow("neutral passes the frame itself") << 0 << 1.0 << 1.0 << true << cv::Vec3b(200, 100, 50);
+    // Grey of (200, 100, 50): 0.114·200 + 0.587·100 + 0.299·50 = 96.45 → 96.
+    QTest::newRow("saturation 0 is grey") << 0 << 1.0 << 0.0 << false << cv::Vec3b(96, 96, 96);
+    QTest::newRow("saturation 2 moves away from grey") << 0 << 1.0 << 2.0 << false << cv::Vec3b(255, 104, 4);
+    QTest::newRow("brightness alone") << 20 << 1.0 << 1.0 << false << cv::Vec3b(220, 120, 70);
+    QTest::newRow("lookup before blend") << 20 << 1.0 << 0.0 << false << cv::Vec3b(116, 116, 116);
+}
+
+void TestFrameOps::adjustment_never_writes_its_input()
+{
+    QFETCH(int, bright);
+    QFETCH(double, contrast);
+    QFETCH(double, sat);
+    QFETCH(bool, shared);
+    QFETCH(cv::Vec3b, pixel);
+    const Frame src(4, 6, CV_8UC3, cv::Scalar(200, 100, 50));
+    const Frame out = apply_adjust(src, make_lut(bright, contrast), sat);
+    QCOMPARE(out.data == src.data, shared);
+    QCOMPARE(out.at<cv::Vec3b>(2, 3), pixel);
+    QCOMPARE(src.at<cv::Vec3b>(2, 3), cv::Vec3b(200, 100, 50));
+
+    // A grey pixel keeps its value at any saturation.
+    const Frame grey(2, 2, CV_8UC3, cv::Scalar::all(90));
+    QCOMPARE(apply_adjust(grey, std::nullopt, 2.0).at<cv::Vec3b>(1, 1), cv::Vec3b(90, 90, 90));
+}
+
+void TestFrameOps::backdrop_geometry_data()
+{
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<QSize>("backdrop");
+    QTest::addColumn<bool>("edge_to_edge");
+    QTest::newRow("1280 × 720") << QSize(1280, 720) << QSize(160, 90) << true;
+    QTest::newRow("rounds down") << QSize(1366, 767) << QSize(170, 95) << true;
+    // A one-pixel thumb on a two-pixel canvas: the second column is a bar.
+    QTest::newRow("narrow view keeps two pixels") << QSize(10, 300) << QSize(2, 37) << false;
+    QTest::newRow("tiny view") << QSize(3, 3) << QSize(2, 2) << false;
+}
+
+void TestFrameOps::backdrop_geometry()
+{
+    QFETCH(QSize, view);
+    QFETCH(QSize, backdrop);
+    QFETCH(bool, edge_to_edge);
+    const BackdropSize s = backdrop_size(view.width(), view.height());
+    QCOMPARE(QSize(s.w, s.h), backdrop);
+    const Frame display(view.height(), view.width(), CV_8UC3, cv::Scalar::all(100));
+    const Frame b = build_backdrop(display, QRectF(0, 0, view.width(), view.height()),
+                                   view.width(), view.height());
+    QCOMPARE(QSize(b.cols, b.rows), backdrop);
+    QVERIFY(b.isContinuous());
+    if (!edge_to_edge)
+        return;
+    // Edge to edge, brightened: 1.1·100 + 4.
+    QCOMPARE(b.at<cv::Vec3b>(0, 0), cv::Vec3b(114, 114, 114));
+    QCOMPARE(b.at<cv::Vec3b>(b.rows - 1, b.cols - 1), cv::Vec3b(114, 114, 114));
+}
+
+void TestFrameOps::backdrop_of_a_pillarboxed_picture_keeps_black_bars()
+{
+    // A 4:3 picture in a 1280 × 720 view: the thumb is 120 × 90 at column 20.
+    const Letterbox l = ::letterbox(1280, 720, 1440, 1080);
+    const Frame display(l.dh, l.dw, CV_8UC3, cv::Scalar::all(200));
+    const Frame b = build_backdrop(display, QRectF(l.x, l.y, l.dw, l.dh), 1280, 720);
+    QCOMPARE(b.cols, 160);
+    QCOMPARE(b.rows, 90);
+    // The blur reaches 6 pixels: columns 0–13 and 146–159 see only the bars (0 → 4).
+    for (int x : {0, 13, 146, 159})
+        QCOMPARE(b.at<cv::Vec3b>(45, x), cv::Vec3b(4, 4, 4));
+    // Inside the thumb, far from the bars: 1.1·200 + 4 = 224.
+    QCOMPARE(b.at<cv::Vec3b>(45, 80), cv::Vec3b(224, 224, 224));
+    // Near the edge of the thumb the blur mixes in the bar.
+    const int edge = b.at<cv::Vec3b>(45, 20)[0];
+    QVERIFY(edge > 4 && edge < 224);
+}
+
+QTEST_APPLESS_MAIN(TestFrameOps)
+#include "test_frame_ops.moc"

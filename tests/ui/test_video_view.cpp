@@ -1,0 +1,233 @@
+#include "support/manual_clock.h"
+#include "ui/video_view.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+Frame solid(int w, int h, cv::Scalar bgr)
+{
+    return Frame(h, w, CV_8UC3, bgr);
+}
+
+QColor pixel(QWidget &w, int x, int y)
+{
+    return w.grab().toImage().pixelColor(x, y);
+}
+
+} // namespace
+
+class TestVideoView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frame_is_letterboxed_in_device_pixels_data();
+    void frame_is_letterboxed_in_device_pixels();
+    void frame_of_the_view_size_is_neither_scaled_nor_copied();
+    void adjustment_applies_to_the_display_frame_only();
+    void tiny_view_ignores_frames();
+    void resize_rescales_the_last_frame();
+    void veil_covers_the_picture();
+    void clearing_shows_black();
+    void backdrop_versions();
+    void backdrop_rebuilds_at_most_every_interval();
+    void left_press_clicks_and_double_click_follows();
+};
+
+void TestVideoView::frame_is_letterboxed_in_device_pixels_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRectF>("geom");
+    QTest::newRow("16:9 fills") << QSize(1920, 1080) << QRectF(0, 0, 640, 360);
+    QTest::newRow("4:3 pillarbox") << QSize(1440, 1080) << QRectF(80, 0, 480, 360);
+    QTest::newRow("21:9 letterbox") << QSize(2560, 1080) << QRectF(0, 45, 640, 270);
+}
+
+void TestVideoView::frame_is_letterboxed_in_device_pixels()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QRectF, geom);
+    VideoView v;
+    v.resize(640, 360);
+    v.set_frame(solid(frame.width(), frame.height(), cv::Scalar(0, 0, 255)));
+    QCOMPARE(v.picture_geometry(), geom);
+    QCOMPARE(v.image_pos(), geom.topLeft());
+    QCOMPARE(v.display_frame().cols, int(geom.width()));
+    QCOMPARE(v.display_frame().rows, int(geom.height()));
+    // Red inside the picture, black in the bars.
+    QCOMPARE(pixel(v, int(geom.center().x()), int(geom.center().y())), QColor(255, 0, 0));
+    if (geom.x() > 0)
+        QCOMPARE(pixel(v, 5, 180), QColor(Qt::black));
+    if (geom.y() > 0)
+        QCOMPARE(pixel(v, 320, 5), QColor(Qt::black));
+}
+
+void TestVideoView::frame_of_the_view_size_is_neither_scaled_nor_copied()
+{
+    VideoView v;
+    v.resize(640, 360);
+    const Frame f = solid(640, 360, cv::Scalar(1, 2, 3));
+    v.set_frame(f);
+    QCOMPARE(v.display_frame().data, f.data);
+    QCOMPARE(v.source_frame().data, f.data);
+    // Smaller than the view and not enlarged either: a 480 × 360 frame in 640 × 360 has scale 1.
+    const Frame g = solid(480, 360, cv::Scalar(1, 2, 3));
+    v.set_frame(g);
+    QCOMPARE(v.display_frame().data, g.data);
+    QCOMPARE(v.image_pos(), QPointF(80, 0));
+}
+
+void TestVideoView::adjustment_applies_to_the_display_frame_only()
+{
+    VideoView v;
+    v.resize(640, 360);
+    const Frame f = solid(640, 360, cv::Scalar(0, 0, 0));
+    v.set_adjust(0, 0.5, 1.0); // 0 → 64
+    v.set_frame(f);
+    QVERIFY(v.display_frame().data != f.data);
+    QCOMPARE(v.display_frame().at<cv::Vec3b>(10, 10), cv::Vec3b(64, 64, 64));
+    QCOMPARE(f.at<cv::Vec3b>(10, 10), cv::Vec3b(0, 0, 0));
+    QCOMPARE(v.source_frame().data, f.data);
+
+    // Neutral again: no table, no blend, the frame is shown as it is.
+    v.set_adjust(0, 1.0, 1.0);
+    v.set_frame(f);
+    QCOMPARE(v.display_frame().data, f.data);
+}
+
+void TestVideoView::tiny_view_ignores_frames()
+{
+    VideoView v;
+    v.resize(640, 360);
+    const Frame f = solid(64, 36, cv::Scalar(9, 9, 9));
+    v.set_frame(f);
+    v.resize(2, 360);
+    const Frame g = solid(64, 36, cv::Scalar(7, 7, 7));
+    v.set_frame(g);
+    QCOMPARE(v.source_frame().data, f.data); // nothing changed, not even the source
+}
+
+void TestVideoView::resize_rescales_the_last_frame()
+{
+    VideoView v;
+    v.resize(640, 360);
+    v.show();
+    QSignalSpy resized(&v, &VideoView::resized);
+    v.set_frame(solid(1920, 1080, cv::Scalar(0, 255, 0)));
+    v.resize(320, 240);
+    QTRY_VERIFY(resized.count() >= 1);
+    QCOMPARE(v.picture_geometry(), QRectF(0, 30, 320, 180));
+    QCOMPARE(v.display_frame().cols, 320);
+}
+
+void TestVideoView::veil_covers_the_picture()
+{
+    VideoView v;
+    v.resize(64, 36);
+    v.set_frame(solid(64, 36, cv::Scalar(255, 255, 255)));
+    v.set_veil(1.0);
+    QCOMPARE(pixel(v, 30, 20), QColor(Qt::black));
+    v.set_veil(0.5);
+    QCOMPARE(pixel(v, 30, 20).red(), 255 - 127); // alpha int(127.5) = 127 over white
+    v.set_veil(0.003); // too faint to paint at all
+    QCOMPARE(pixel(v, 30, 20), QColor(Qt::white));
+    v.fade_out();
+    QCOMPARE(v.veil(), 0.003);
+}
+
+void TestVideoView::clearing_shows_black()
+{
+    VideoView v;
+    v.resize(64, 36);
+    v.set_frame(solid(64, 36, cv::Scalar(255, 255, 255)));
+    v.clear_frame();
+    QVERIFY(v.source_frame().empty());
+    QVERIFY(v.display_frame().empty());
+    QCOMPARE(pixel(v, 30, 20), QColor(Qt::black));
+}
+
+void TestVideoView::backdrop_versions()
+{
+    ManualClock clock;
+    VideoView v(nullptr, clock.clock());
+    v.resize(1280, 720);
+    const int64_t v0 = v.backdrop_version();
+
+    // On before any frame: nothing to blur, no version change.
+    v.set_blur(true);
+    QVERIFY(!v.backdrop());
+    QCOMPARE(v.backdrop_version(), v0);
+
+    // The first frame rebuilds at once.
+    v.set_frame(solid(1920, 1080, cv::Scalar(100, 100, 100)));
+    QCOMPARE(v.backdrop_version(), v0 + 1);
+    QVERIFY(v.backdrop());
+    QCOMPARE(v.backdrop()->size(), QSize(160, 90));
+    QCOMPARE(v.backdrop()->pixelColor(80, 45), QColor(114, 114, 114));
+
+    v.set_blur(true); // no change, no rebuild
+    QCOMPARE(v.backdrop_version(), v0 + 1);
+
+    // Clearing drops it until the next rebuild.
+    v.clear_frame();
+    QVERIFY(!v.backdrop());
+    QCOMPARE(v.backdrop_version(), v0 + 2);
+
+    // Off twice: one bump.
+    v.set_blur(false);
+    v.set_blur(false);
+    QCOMPARE(v.backdrop_version(), v0 + 3);
+
+    // On again with a frame shown: rebuilt at once, without waiting for the interval.
+    v.set_frame(solid(1920, 1080, cv::Scalar(100, 100, 100)));
+    QCOMPARE(v.backdrop_version(), v0 + 3);
+    v.set_blur(true);
+    QCOMPARE(v.backdrop_version(), v0 + 4);
+    QVERIFY(v.backdrop());
+}
+
+void TestVideoView::backdrop_rebuilds_at_most_every_interval()
+{
+    ManualClock clock(50.0);
+    VideoView v(nullptr, clock.clock());
+    v.resize(640, 360);
+    const Frame f = solid(640, 360, cv::Scalar(0, 0, 200));
+    v.set_frame(f);
+    v.set_blur(true);
+    const int64_t built = v.backdrop_version();
+
+    clock.set(50.046875);
+    v.set_frame(f);
+    QCOMPARE(v.backdrop_version(), built);
+    clock.set(50.0625);
+    v.set_frame(f);
+    QCOMPARE(v.backdrop_version(), built + 1);
+
+    // A clearing leaves the clock alone: the next frame 50 ms after the last rebuild rebuilds.
+    v.clear_frame();
+    clock.set(50.125);
+    v.set_frame(f);
+    QCOMPARE(v.backdrop_version(), built + 3);
+    QVERIFY(v.backdrop());
+}
+
+void TestVideoView::left_press_clicks_and_double_click_follows()
+{
+    VideoView v;
+    v.resize(200, 100);
+    v.show();
+    QSignalSpy clicked(&v, &VideoView::clicked);
+    QSignalSpy doubled(&v, &VideoView::doubleClicked);
+    QTest::mouseClick(&v, Qt::RightButton, {}, QPoint(10, 10));
+    QCOMPARE(clicked.count(), 0);
+    QTest::mouseClick(&v, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(clicked.count(), 1);
+    QTest::mouseDClick(&v, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(doubled.count(), 1);
+}
+
+QTEST_MAIN(TestVideoView)
+#include "test_video_view.moc"
