@@ -1,0 +1,208 @@
+#include "capture/capture_thread.h"
+#include "support/fake_source.h"
+#include "support/manual_clock.h"
+#include "ui/video_view.h"
+#include "window/main_window.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <memory>
+
+// Drives the window's frame pump by hand: the timers are stopped and each test calls _tick
+// itself, with a clock that moves only when told.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    struct Rig
+    {
+        ManualClock clock {100.0};
+        std::shared_ptr<SourceControl> ctl = std::make_shared<SourceControl>();
+        std::unique_ptr<MainWindow> w;
+
+        Rig()
+        {
+            ctl->mode = SourceControl::Mode::Fail;
+            w = std::make_unique<MainWindow>(
+                MainWindowDeps {fake_factory(ctl), clock.clock(), DeviceList {}});
+            w->tick.stop();
+            w->ui_tick.stop();
+            w->resize(640, 360);
+        }
+        ~Rig()
+        {
+            w->capture->stop();
+        }
+        // Lets the worker publish exactly one new frame, stamped with the clock's time now.
+        int64_t next_frame()
+        {
+            const int64_t before = w->capture->latest().id;
+            ctl->set_mode(SourceControl::Mode::Frames);
+            while (w->capture->latest().id == before)
+                QTest::qWait(1);
+            ctl->set_mode(SourceControl::Mode::Fail);
+            // A read that was already under way may still publish; let it land.
+            const int reads = ctl->reads;
+            while (ctl->reads < reads + 2)
+                QTest::qWait(1);
+            return w->capture->latest().id;
+        }
+    };
+
+private slots:
+    void starts_on_the_pattern_when_no_video_input_is_listed();
+    void a_frame_is_shown_once_per_id();
+    void latency_covers_the_frame_path_and_keeps_sixty_samples();
+    void only_a_frame_after_the_reconfiguration_lifts_the_veil();
+    void display_rate_is_recomputed_once_a_second();
+    void reconfiguration_clears_and_fades_out();
+    void no_signal_clears_the_picture();
+    void closing_with_a_blocked_read_returns_promptly();
+};
+
+void TestMainWindow::starts_on_the_pattern_when_no_video_input_is_listed()
+{
+    Rig r;
+    QTRY_COMPARE(r.ctl->open_count(), size_t(1));
+    const CaptureConfig c = r.ctl->opens.front();
+    QVERIFY(!c.device_index);
+    QCOMPARE(c.width, 1920);
+    QCOMPARE(c.height, 1080);
+    QCOMPARE(c.fps, 60);
+    QCOMPARE(c.codec, std::string("YUY2"));
+    QCOMPARE(c.backend, std::string("DSHOW"));
+    QCOMPARE(r.w->view->veil(), 1.0); // black until the first frame
+
+    MainWindowDeps with_card {fake_factory(r.ctl), r.clock.clock(), DeviceList {{4, "Carte"}}};
+    MainWindow w2(with_card);
+    QCOMPARE(w2.capture_choice().device_index, std::optional<int>(4));
+    w2.capture->stop();
+}
+
+void TestMainWindow::a_frame_is_shown_once_per_id()
+{
+    Rig r;
+    const int64_t id = r.next_frame();
+    r.w->_tick();
+    QCOMPARE(r.w->_last_id, id);
+    QCOMPARE(r.w->_shown, 1);
+    QCOMPARE(r.w->view->source_frame().data, r.w->capture->latest().frame.data);
+    QCOMPARE(r.w->_last_raw.data, r.w->capture->latest().frame.data);
+
+    r.w->_tick(); // same id: nothing new
+    r.w->_tick();
+    QCOMPARE(r.w->_shown, 1);
+    QCOMPARE(r.w->_latency_ms.size(), size_t(1));
+}
+
+void TestMainWindow::latency_covers_the_frame_path_and_keeps_sixty_samples()
+{
+    Rig r;
+    r.next_frame(); // stamped at 100.0
+    r.clock.set(100.0125);
+    r.w->_tick();
+    QCOMPARE(r.w->_latency_ms.back(), (100.0125 - 100.0) * 1000.0);
+    QCOMPARE(r.w->mean_latency_ms(), r.w->_latency_ms.back());
+
+    for (int i = 1; i <= 65; ++i) {
+        r.clock.set(200.0 + i);
+        r.next_frame();
+        r.clock.set(200.0 + i + i / 1000.0); // frame i waits i ms
+        r.w->_tick();
+    }
+    QCOMPARE(r.w->_latency_ms.size(), size_t(60));
+    QVERIFY(qAbs(r.w->_latency_ms.front() - 6.0) < 1e-6); // samples 0 … 5 were dropped
+    QVERIFY(qAbs(r.w->_latency_ms.back() - 65.0) < 1e-6);
+    QVERIFY(qAbs(r.w->mean_latency_ms() - 35.5) < 1e-6);
+}
+
+void TestMainWindow::only_a_frame_after_the_reconfiguration_lifts_the_veil()
+{
+    Rig r;
+    r.w->_await_t = 150.0; // as if the source had just been changed at 150
+    r.next_frame();        // arrived at 100: belongs to the old source
+    r.w->_tick();
+    QCOMPARE(r.w->_shown, 1);
+    QCOMPARE(r.w->_await_t, std::optional<double>(150.0));
+    QCOMPARE(r.w->view->veil(), 1.0);
+
+    r.clock.set(150.0);
+    r.next_frame();
+    r.w->_tick();
+    QVERIFY(!r.w->_await_t);
+    // Fading in over 550 ms from black.
+    QTRY_VERIFY(r.w->view->veil() < 1.0);
+    QTRY_COMPARE(r.w->view->veil(), 0.0);
+}
+
+void TestMainWindow::display_rate_is_recomputed_once_a_second()
+{
+    Rig r;
+    for (int i = 0; i < 3; ++i) {
+        r.next_frame();
+        r.w->_tick();
+    }
+    r.clock.set(100.9);
+    r.w->_tick();
+    QCOMPARE(r.w->display_fps(), 0.0);
+    r.clock.set(101.5);
+    r.w->_tick();
+    QCOMPARE(r.w->display_fps(), 3 / 1.5);
+
+    // No frames: the rate drops to 0 at the next refresh; the capture rate is left as reported.
+    r.w->_on_stats(59.5f);
+    r.clock.set(102.5);
+    r.w->_tick();
+    QCOMPARE(r.w->display_fps(), 0.0);
+    QCOMPARE(r.w->capture_fps(), 59.5);
+}
+
+void TestMainWindow::reconfiguration_clears_and_fades_out()
+{
+    Rig r;
+    r.next_frame();
+    r.w->_tick();
+    QTRY_COMPARE(r.w->view->veil(), 0.0);
+
+    r.clock.set(300.0);
+    r.w->_apply_capture();
+    QVERIFY(r.w->_last_raw.empty());
+    QVERIFY(r.w->view->source_frame().empty());
+    QCOMPARE(r.w->_await_t, std::optional<double>(300.0));
+    QTRY_COMPARE(r.w->view->veil(), 1.0);
+}
+
+void TestMainWindow::no_signal_clears_the_picture()
+{
+    Rig r;
+    r.next_frame();
+    r.w->_tick();
+    r.w->_on_status(QStringLiteral("Erreur : câble débranché"));
+    QVERIFY(!r.w->_last_raw.empty()); // an error keeps the last picture
+    r.w->_on_status(QStringLiteral("Aucun signal vidéo : signal perdu"));
+    QVERIFY(r.w->_last_raw.empty());
+    QVERIFY(r.w->view->display_frame().empty());
+    QCOMPARE(r.w->status_text(), QStringLiteral("Aucun signal vidéo : signal perdu"));
+}
+
+void TestMainWindow::closing_with_a_blocked_read_returns_promptly()
+{
+    Rig r;
+    r.ctl->set_mode(SourceControl::Mode::Block);
+    QTRY_COMPARE(r.ctl->blocked.load(), 1);
+    r.w->show();
+    QElapsedTimer t;
+    t.start();
+    r.w->close();
+    QVERIFY2(t.elapsed() < 3500, qPrintable(QString::number(t.elapsed())));
+    CaptureThread *worker = r.w->capture;
+    r.w.reset(); // the window goes; the stuck worker must not take the process with it
+    r.ctl->release_block();
+    QTRY_VERIFY(worker->isFinished());
+    delete worker;
+    r.w = std::make_unique<MainWindow>(MainWindowDeps {fake_factory(r.ctl), r.clock.clock(), DeviceList {}});
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
