@@ -9,10 +9,14 @@
 
 namespace {
 
-// Read once on first use and kept to the end of the run, even when the read failed, so that a
-// missing file costs one attempt only.
-QPixmap _LOGO_SRC;
-bool _logo_src_loaded = false;
+// The logo's source, read on first use and kept to the end of the run, even when the read failed,
+// so that a missing file costs one attempt only. Allocated on first use because a pixmap cannot
+// exist before the application object, and never freed because none may outlive it either.
+const QPixmap &_LOGO_SRC()
+{
+    static const QPixmap *src = new QPixmap(asset_path(QStringLiteral("icon.png")));
+    return *src;
+}
 
 constexpr double BAND_ALPHA = 40.0;
 constexpr double SHEEN_START_ALPHA = 26.0;
@@ -42,15 +46,12 @@ int logo_pixel_edge(double size, double dpr)
 
 QPixmap logo_pixmap(double size, std::optional<QColor> color, double dpr)
 {
-    if (!_logo_src_loaded) {
-        _logo_src_loaded = true;
-        _LOGO_SRC.load(asset_path(QStringLiteral("icon.png")));
-    }
-    if (_LOGO_SRC.isNull())
+    const QPixmap &src = _LOGO_SRC();
+    if (src.isNull())
         return QPixmap();
 
     const int px = logo_pixel_edge(size, dpr);
-    QPixmap result = _LOGO_SRC.scaled(px, px, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap result = src.scaled(px, px, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (color) {
         QPixmap tinted(result.size());
         tinted.fill(Qt::transparent);
