@@ -1,0 +1,69 @@
+// The real program window on a real X server (the test script's private Xvfb): the
+// demonstration pattern fades in, letterboxed, and closing is prompt.
+#include "capture/capture_thread.h"
+#include "ui/video_view.h"
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTest>
+
+class TestWindowOnScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pattern_fades_in_and_closing_is_prompt();
+};
+
+void TestWindowOnScreen::pattern_fades_in_and_closing_is_prompt()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server (run through scripts/test)");
+
+    MainWindow w(MainWindowDeps {{}, monotonic_now, DeviceList {}});
+    QCOMPARE(w.windowTitle(), QStringLiteral("Orlavo"));
+    QCOMPARE(w.size(), QSize(1280, 720));
+    w.resize(1000, 720); // not 16:9: the pattern is pillarboxed
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QTRY_VERIFY_WITH_TIMEOUT(w.display_fps() > 10.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.view->veil(), 0.0, 3000);
+    QVERIFY(w.status_text().startsWith(QStringLiteral("Mode démo · 1920×1080")));
+
+    const QImage shot = w.screen()->grabWindow(w.winId()).toImage();
+    QVERIFY(!shot.isNull());
+    const double dpr = shot.devicePixelRatio();
+    auto at = [&](int x, int y) { return shot.pixelColor(int(x * dpr), int(y * dpr)); };
+    const QRectF g = w.view->picture_geometry();
+    QVERIFY(g.y() > 0); // 1000 × 720 is narrower than 16:9: bars above and below
+    QCOMPARE(at(500, int(g.y() / 2)), QColor(Qt::black));
+    // Inside the picture: the pattern's green ramp grows downwards.
+    const QColor top = at(int(g.x() + 5), int(g.y() + 5));
+    const QColor bottom = at(int(g.x() + 5), int(g.bottom() - 60));
+    QVERIFY2(bottom.green() > top.green() + 100,
+             qPrintable(QString("%1 %2").arg(top.name(), bottom.name())));
+
+    QElapsedTimer t;
+    t.start();
+    w.close();
+    QVERIFY(t.elapsed() < 1000);
+    QVERIFY(w.capture->isFinished());
+}
+
+int main(int argc, char *argv[])
+{
+    // The test script names its private X server; without one the test is skipped.
+    const QByteArray display = qgetenv("ORLAVO_TEST_DISPLAY");
+    if (!display.isEmpty()) {
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QApplication app(argc, argv);
+    TestWindowOnScreen t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_window_on_screen.moc"
