@@ -1,0 +1,96 @@
+#pragma once
+
+#include "backdrop_provider.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRectF>
+#include <QSize>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class VideoView;
+
+// What a composed glass image was made from; the image stays valid while all eight are equal.
+// Sizes and offsets in logical pixels, the offset measured in the video view's coordinates.
+struct GlassCacheKey
+{
+    int width = 0;
+    int height = 0;
+    double radius = 0.0;
+    std::array<int, 4> tint {}; // red, green, blue, alpha
+    int offset_x = 0;
+    int offset_y = 0;
+    int64_t backdrop_version = 0;
+    double dpr = 1.0;
+
+    bool operator==(const GlassCacheKey &) const = default;
+};
+
+// Size in device pixels of the composed image for a surface of `logical` size: each side at
+// least 1, halves to even.
+QSize glass_image_size(QSize logical, double dpr);
+
+// Where the blurred backdrop is drawn from and to: the target rectangle in the surface's logical
+// pixels and the source rectangle in the backdrop image's pixels (scaled down by the view's blur
+// divisor). A source reaching past the backdrop is cut to the overlap and the target with it, at
+// the same scale; nothing is drawn when they do not overlap.
+struct GlassBackdropDraw
+{
+    QRectF target;
+    QRectF source;
+};
+QRectF glass_backdrop_source(QPoint offset, QSize size);
+std::optional<GlassBackdropDraw> glass_backdrop_draw(QPoint offset, QSize size,
+                                                     QSize backdrop_size);
+
+// Frosted glass: the part of the view's blurred backdrop lying behind the surface, darkened by a
+// tint and lit by the glass edge. The picture is composed once into an image and only copied on
+// later paints until its size, radius, tint, position in the view, backdrop version or pixel
+// ratio changes; the reveal (opacity) only changes how the image is copied.
+//
+// Owned by its parent widget; `frame`, the video view, must be an ancestor and outlive it.
+// GUI thread only. Logical pixels; reveal 0.0 to 1.0.
+class GlassSurface : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr double DEFAULT_RADIUS = 28.0;
+    static inline const QColor DEFAULT_TINT {22, 24, 31, 120};
+    static constexpr double EDGE_STRENGTH = 1.0;
+
+    explicit GlassSurface(QWidget *parent = nullptr, double radius = DEFAULT_RADIUS,
+                          QColor tint = DEFAULT_TINT, BackdropProvider backdrop = {},
+                          VideoView *frame = nullptr);
+
+    double radius;
+
+    void set_reveal(double value);
+    double reveal() const { return _reveal; }
+
+    // The composed image, composed first when the key has changed.
+    const QImage &_composite();
+    int64_t _version() const;
+    GlassCacheKey _key() const;
+
+    const std::optional<QImage> &cache() const { return _cache; }
+    const std::optional<GlassCacheKey> &cache_key() const { return _cache_key; }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    QPoint _offset() const;
+
+    QColor _tint;
+    BackdropProvider _backdrop;
+    VideoView *_frame;
+    double _reveal = 1.0;
+    std::optional<QImage> _cache;
+    std::optional<GlassCacheKey> _cache_key;
+};
