@@ -1,0 +1,81 @@
+#include "glass_button.h"
+
+#include "glass_paint.h"
+#include "palette.h"
+
+#include <QPainter>
+
+QColor glass_button_fill(bool primary, double hover)
+{
+    if (primary)
+        return _mix(ACCENT, QColor(255, 255, 255), GlassButton::PRIMARY_HOVER_WHITE * hover);
+    return QColor(255, 255, 255,
+                  static_cast<int>(GlassButton::SECONDARY_ALPHA
+                                   + GlassButton::SECONDARY_HOVER_ALPHA * hover));
+}
+
+double glass_button_scale(double press)
+{
+    return 1.0 - GlassButton::PRESS_SHRINK * press;
+}
+
+GlassButton::GlassButton(const QString &text, bool primary, QWidget *parent)
+    : QPushButton(text, parent)
+    , _primary(primary)
+    , _hover(
+          0.0, [this] { update(); }, HOVER_MS)
+    , _press(
+          0.0, [this] { update(); }, PRESS_MS)
+{
+    setFixedHeight(HEIGHT);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void GlassButton::enterEvent(QEnterEvent *e)
+{
+    _hover.to(1.0);
+    QPushButton::enterEvent(e);
+}
+
+void GlassButton::leaveEvent(QEvent *e)
+{
+    _hover.to(0.0);
+    // A pointer that leaves while held gives the button back its size without a release.
+    _press.to(0.0);
+    QPushButton::leaveEvent(e);
+}
+
+void GlassButton::mousePressEvent(QMouseEvent *e)
+{
+    _press.to(1.0);
+    QPushButton::mousePressEvent(e);
+}
+
+void GlassButton::mouseReleaseEvent(QMouseEvent *e)
+{
+    _press.to(0.0);
+    QPushButton::mouseReleaseEvent(e);
+}
+
+void GlassButton::paintEvent(QPaintEvent *)
+{
+    const double h = _hover.value();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // Everything, text included, shrinks about the centre.
+    const double s = glass_button_scale(_press.value());
+    const QPointF c = QRectF(rect()).center();
+    p.translate(c);
+    p.scale(s, s);
+    p.translate(-c);
+
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath path = glass_path(r, r.height() / 2);
+    p.fillPath(path, glass_button_fill(_primary, h));
+    paint_glass_edge(p, path, r, _primary ? PRIMARY_EDGE : SECONDARY_EDGE);
+
+    p.setPen(_primary ? PRIMARY_TEXT : TEXT);
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
