@@ -3,6 +3,8 @@
 #include "capture/capture_thread.h"
 #include "capture/video_devices.h"
 #include "common/asset_path.h"
+#include "ui/no_signal_screen.h"
+#include "ui/toast.h"
 #include "ui/video_view.h"
 #include "win_platform.h"
 
@@ -30,6 +32,9 @@ MainWindow::MainWindow(MainWindowDeps deps)
     view = new VideoView(this, _clock);
     view->set_veil(1.0);
     setCentralWidget(view);
+    // Children of the view stack in creation order, later ones above.
+    nosignal = new NoSignalScreen(view);
+    toast = new Toast(view);
 
     connect(view, &VideoView::resized, this, &MainWindow::_on_view_resized);
     _place_overlays();
@@ -124,10 +129,14 @@ void MainWindow::_redraw()
     view->update();
 }
 
-void MainWindow::_place_overlays() { }
+void MainWindow::_place_overlays()
+{
+    nosignal->setGeometry(view->rect());
+}
 
 void MainWindow::_on_view_resized()
 {
+    toast->reposition();
     _place_overlays();
 }
 
@@ -138,10 +147,13 @@ void MainWindow::_on_stats(float fps)
 
 void MainWindow::_on_status(const QString &text)
 {
-    if (text.startsWith(QStringLiteral("Aucun signal"))) {
+    const bool no_signal = text.startsWith(QStringLiteral("Aucun signal"));
+    if (no_signal) {
         _last_raw = Frame();
         view->clear_frame();
     }
+    // Any other text, opening and errors included, takes the no-signal screen away.
+    nosignal->set_active(no_signal);
     _status_text = text;
 }
 

@@ -15,6 +15,8 @@
 #include <optional>
 
 class CaptureThread;
+class NoSignalScreen;
+class Toast;
 class VideoView;
 
 // What the window is built from. The program uses the defaults; tests replace the sources, the
@@ -51,6 +53,8 @@ public:
 
     CaptureThread *capture = nullptr;
     VideoView *view = nullptr;
+    NoSignalScreen *nosignal = nullptr;
+    Toast *toast = nullptr;
     QTimer tick;
     QTimer ui_tick;
 

@@ -1,6 +1,7 @@
 #include "capture/capture_thread.h"
 #include "support/fake_source.h"
 #include "support/manual_clock.h"
+#include "ui/no_signal_screen.h"
 #include "ui/video_view.h"
 #include "window/main_window.h"
 
@@ -178,12 +179,19 @@ void TestMainWindow::no_signal_clears_the_picture()
     Rig r;
     r.next_frame();
     r.w->_tick();
+    QVERIFY(!r.w->nosignal->active());
     r.w->_on_status(QStringLiteral("Erreur : câble débranché"));
     QVERIFY(!r.w->_last_raw.empty()); // an error keeps the last picture
+    QVERIFY(!r.w->nosignal->active());
     r.w->_on_status(QStringLiteral("Aucun signal vidéo : signal perdu"));
     QVERIFY(r.w->_last_raw.empty());
     QVERIFY(r.w->view->display_frame().empty());
+    QVERIFY(r.w->nosignal->active());
     QCOMPARE(r.w->status_text(), QStringLiteral("Aucun signal vidéo : signal perdu"));
+    // Reopening takes the screen away again; it covers the whole view meanwhile.
+    QCOMPARE(r.w->nosignal->geometry(), r.w->view->rect());
+    r.w->_on_status(QStringLiteral("Ouverture de la carte…"));
+    QVERIFY(!r.w->nosignal->active());
 }
 
 void TestMainWindow::closing_with_a_blocked_read_returns_promptly()
