@@ -33,11 +33,11 @@ void GlassCloseButton::paintEvent(QPaintEvent *)
     const QPainterPath path = glass_path(r, r.width() / 2);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(path, QColor(255, 255, 255, static_cast<int>(FILL_ALPHA + FILL_HOVER_ALPHA * h)));
+    p.fillPath(path, QColor(255, 255, 255, fill_alpha(h)));
     paint_glass_edge(p, path, r, EDGE_STRENGTH);
 
     QColor cross = CROSS;
-    cross.setAlpha(static_cast<int>(CROSS_ALPHA + CROSS_HOVER_ALPHA * h));
+    cross.setAlpha(cross_alpha(h));
     QPen pen(cross, CROSS_WIDTH);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);

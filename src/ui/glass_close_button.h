@@ -26,6 +26,13 @@ public:
 
     explicit GlassCloseButton(QWidget *parent = nullptr);
 
+    // Alphas at hover h, truncated toward zero.
+    static int fill_alpha(double h) { return static_cast<int>(FILL_ALPHA + FILL_HOVER_ALPHA * h); }
+    static int cross_alpha(double h)
+    {
+        return static_cast<int>(CROSS_ALPHA + CROSS_HOVER_ALPHA * h);
+    }
+
     Tween &hover() { return _hover; }
 
 protected:

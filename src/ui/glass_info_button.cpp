@@ -34,11 +34,11 @@ void GlassInfoButton::paintEvent(QPaintEvent *)
     const QPainterPath path = glass_path(r, r.width() / 2);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(path, QColor(255, 255, 255, static_cast<int>(FILL_ALPHA + FILL_HOVER_ALPHA * h)));
+    p.fillPath(path, QColor(255, 255, 255, fill_alpha(h)));
     paint_glass_edge(p, path, r, EDGE_STRENGTH);
 
     QColor glyph = GLYPH;
-    glyph.setAlpha(static_cast<int>(GLYPH_ALPHA + GLYPH_HOVER_ALPHA * h));
+    glyph.setAlpha(glyph_alpha(h));
     p.setPen(Qt::NoPen);
     p.setBrush(glyph);
     const QPointF c = r.center();

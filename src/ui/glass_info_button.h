@@ -33,6 +33,13 @@ public:
 
     explicit GlassInfoButton(QWidget *parent = nullptr);
 
+    // Alphas at hover h, truncated toward zero.
+    static int fill_alpha(double h) { return static_cast<int>(FILL_ALPHA + FILL_HOVER_ALPHA * h); }
+    static int glyph_alpha(double h)
+    {
+        return static_cast<int>(GLYPH_ALPHA + GLYPH_HOVER_ALPHA * h);
+    }
+
     Tween &hover() { return _hover; }
 
 protected:

@@ -1,0 +1,370 @@
+#include "ui/glass_panel.h"
+#include "ui/glass_surface.h"
+#include "ui/video_view.h"
+
+#include <QLabel>
+#include <QtTest>
+
+#include <opencv2/core.hpp>
+
+Q_DECLARE_METATYPE(std::optional<QRectF>)
+
+namespace {
+
+// A view showing a plain grey frame with the blur on, so that it has a backdrop.
+struct BlurredView
+{
+    VideoView view;
+
+    explicit BlurredView(QSize size = QSize(800, 400))
+    {
+        view.resize(size);
+        view.set_blur(true);
+        view.set_frame(Frame(size.height(), size.width(), CV_8UC3, cv::Scalar(90, 90, 90)));
+    }
+    BackdropProvider provider()
+    {
+        return [this] { return view.backdrop(); };
+    }
+};
+
+// A backdrop whose left half is red and right half blue, split at backdrop column `split`.
+QImage split_backdrop(QSize size, int split)
+{
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, x < split ? qRgb(220, 0, 0) : qRgb(0, 0, 220));
+    return img;
+}
+
+QImage composed(GlassSurface &s)
+{
+    return s._composite().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestGlassSurface : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void image_size_data();
+    void image_size();
+    void backdrop_source_data();
+    void backdrop_source();
+    void backdrop_draw_data();
+    void backdrop_draw();
+
+    void key_holds_the_eight_fields();
+    void reveal_alone_does_not_recompose();
+    void moves_relative_to_the_view_recompose_data();
+    void moves_relative_to_the_view_recompose();
+    void backdrop_version_recomposes();
+    void samples_the_backdrop_behind_it();
+    void without_backdrop_is_tint_and_edge();
+    void zero_size_composes_one_pixel();
+    void reveal_is_clamped_and_fades_the_copy();
+    void without_frame_or_provider_uses_version_zero();
+
+    void panel_background_covers_and_stays_below();
+};
+
+void TestGlassSurface::image_size_data()
+{
+    QTest::addColumn<QSize>("logical");
+    QTest::addColumn<double>("dpr");
+    QTest::addColumn<QSize>("pixels");
+
+    QTest::newRow("151.5 goes to the even 152") << QSize(101, 50) << 1.5 << QSize(152, 75);
+    QTest::newRow("12.5 goes to the even 12") << QSize(10, 10) << 1.25 << QSize(12, 12);
+    QTest::newRow("plain ratio") << QSize(200, 80) << 1.0 << QSize(200, 80);
+    QTest::newRow("empty surface still one pixel") << QSize(0, 0) << 2.0 << QSize(1, 1);
+}
+
+void TestGlassSurface::image_size()
+{
+    QFETCH(QSize, logical);
+    QFETCH(double, dpr);
+    QFETCH(QSize, pixels);
+    QCOMPARE(glass_image_size(logical, dpr), pixels);
+}
+
+void TestGlassSurface::backdrop_source_data()
+{
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRectF>("source");
+
+    QTest::newRow("fractional eighths")
+        << QPoint(100, 40) << QSize(200, 80) << QRectF(12.5, 5, 25, 10);
+    QTest::newRow("origin") << QPoint(0, 0) << QSize(64, 8) << QRectF(0, 0, 8, 1);
+    QTest::newRow("one pixel to the right")
+        << QPoint(1, 0) << QSize(8, 8) << QRectF(0.125, 0, 1, 1);
+}
+
+void TestGlassSurface::backdrop_source()
+{
+    QFETCH(QPoint, offset);
+    QFETCH(QSize, size);
+    QFETCH(QRectF, source);
+    QCOMPARE(glass_backdrop_source(offset, size), source);
+}
+
+void TestGlassSurface::backdrop_draw_data()
+{
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("backdrop");
+    QTest::addColumn<std::optional<QRectF>>("target");
+    QTest::addColumn<QRectF>("source");
+
+    QTest::newRow("inside") << QPoint(100, 40) << QSize(200, 80) << QSize(100, 50)
+                            << std::optional<QRectF>(QRectF(0, 0, 200, 80))
+                            << QRectF(12.5, 5, 25, 10);
+    QTest::newRow("past the right and bottom")
+        << QPoint(720, 360) << QSize(200, 80) << QSize(100, 50)
+        << std::optional<QRectF>(QRectF(0, 0, 80, 40)) << QRectF(90, 45, 10, 5);
+    QTest::newRow("above and left of the view")
+        << QPoint(-16, -8) << QSize(80, 80) << QSize(100, 50)
+        << std::optional<QRectF>(QRectF(16, 8, 64, 72)) << QRectF(0, 0, 8, 9);
+    QTest::newRow("entirely outside")
+        << QPoint(900, 0) << QSize(80, 80) << QSize(100, 50) << std::optional<QRectF>() << QRectF();
+}
+
+void TestGlassSurface::backdrop_draw()
+{
+    QFETCH(QPoint, offset);
+    QFETCH(QSize, size);
+    QFETCH(QSize, backdrop);
+    QFETCH(std::optional<QRectF>, target);
+    QFETCH(QRectF, source);
+
+    const auto draw = glass_backdrop_draw(offset, size, backdrop);
+    QCOMPARE(draw.has_value(), target.has_value());
+    if (!draw)
+        return;
+    QCOMPARE(draw->target, *target);
+    QCOMPARE(draw->source, source);
+    // The same scale on both sides: nothing is stretched by the cut.
+    QCOMPARE(draw->target.width(), draw->source.width() * VideoView::BLUR_DIV);
+    QCOMPARE(draw->target.height(), draw->source.height() * VideoView::BLUR_DIV);
+}
+
+void TestGlassSurface::key_holds_the_eight_fields()
+{
+    BlurredView v;
+    QWidget holder(&v.view);
+    holder.move(60, 30);
+    GlassSurface s(&holder, 22.0, QColor(1, 2, 3, 4), v.provider(), &v.view);
+    s.setGeometry(40, 10, 200, 80);
+
+    const GlassCacheKey key = s._key();
+    QCOMPARE(key.width, 200);
+    QCOMPARE(key.height, 80);
+    QCOMPARE(key.radius, 22.0);
+    QCOMPARE(key.tint, (std::array<int, 4> {1, 2, 3, 4}));
+    QCOMPARE(key.offset_x, 100); // measured in the view, through the holder
+    QCOMPARE(key.offset_y, 40);
+    QVERIFY(v.view.backdrop_version() > 0);
+    QCOMPARE(key.backdrop_version, v.view.backdrop_version());
+    QCOMPARE(key.dpr, s.devicePixelRatioF());
+
+    QVERIFY(!s.cache());
+    s._composite();
+    QCOMPARE(s.cache_key(), std::optional<GlassCacheKey>(key));
+    QCOMPARE(s.cache()->size(), glass_image_size(QSize(200, 80), key.dpr));
+    QCOMPARE(s.cache()->format(), QImage::Format_ARGB32_Premultiplied);
+}
+
+void TestGlassSurface::reveal_alone_does_not_recompose()
+{
+    BlurredView v;
+    GlassSurface s(&v.view, 28.0, GlassSurface::DEFAULT_TINT, v.provider(), &v.view);
+    s.setGeometry(100, 40, 200, 80);
+    s.grab();
+    QVERIFY(s.cache());
+    const qint64 first = s.cache()->cacheKey();
+
+    s.set_reveal(0.35);
+    s.grab();
+    QCOMPARE(s.cache()->cacheKey(), first);
+    s.radius = 12.0;
+    s.grab();
+    QVERIFY(s.cache()->cacheKey() != first);
+}
+
+void TestGlassSurface::moves_relative_to_the_view_recompose_data()
+{
+    QTest::addColumn<bool>("move_holder"); // the panel slides: the surface's parent moves
+    QTest::addColumn<QPoint>("step");
+
+    QTest::newRow("surface one pixel right") << false << QPoint(1, 0);
+    QTest::newRow("surface one pixel down") << false << QPoint(0, 1);
+    QTest::newRow("parent one pixel left") << true << QPoint(-1, 0);
+}
+
+void TestGlassSurface::moves_relative_to_the_view_recompose()
+{
+    QFETCH(bool, move_holder);
+    QFETCH(QPoint, step);
+
+    BlurredView v;
+    QWidget holder(&v.view);
+    holder.setGeometry(50, 20, 400, 300);
+    GlassSurface s(&holder, 28.0, GlassSurface::DEFAULT_TINT, v.provider(), &v.view);
+    s.setGeometry(50, 20, 200, 80);
+    s.grab();
+    const qint64 first = s.cache()->cacheKey();
+    s.grab();
+    QCOMPARE(s.cache()->cacheKey(), first);
+
+    QWidget &moved = move_holder ? holder : static_cast<QWidget &>(s);
+    moved.move(moved.pos() + step);
+    s.grab();
+    QVERIFY(s.cache()->cacheKey() != first);
+    QCOMPARE(s.cache_key()->offset_x, 100 + step.x());
+    QCOMPARE(s.cache_key()->offset_y, 40 + step.y());
+}
+
+void TestGlassSurface::backdrop_version_recomposes()
+{
+    BlurredView v;
+    GlassSurface s(&v.view, 28.0, GlassSurface::DEFAULT_TINT, v.provider(), &v.view);
+    s.setGeometry(100, 40, 200, 80);
+    const QRgb blurred = composed(s).pixel(100, 60);
+    const qint64 first = s.cache()->cacheKey();
+
+    // Switching the blur off changes the version and leaves tint and edge alone.
+    v.view.set_blur(false);
+    const QRgb plain = composed(s).pixel(100, 60);
+    QVERIFY(s.cache()->cacheKey() != first);
+    QVERIFY(qAlpha(plain) < qAlpha(blurred));
+
+    v.view.set_blur(true);
+    QCOMPARE(composed(s).pixel(100, 60), blurred);
+}
+
+void TestGlassSurface::samples_the_backdrop_behind_it()
+{
+    // The view is 800 wide, so its backdrop is 100 wide; the split at column 50 lies at view
+    // x = 400, which is local x = 80 for a surface placed at x = 320.
+    VideoView view;
+    view.resize(800, 400);
+    const QImage backdrop = split_backdrop(QSize(100, 50), 50);
+    GlassSurface s(
+        &view, 10.0, QColor(0, 0, 0, 0), [&] { return std::optional(backdrop); }, &view);
+    s.setGeometry(320, 40, 160, 80);
+    const QImage img = composed(s);
+
+    for (int x : {20, 60, 74}) {
+        const QRgb px = img.pixel(x, 60);
+        QVERIFY2(qRed(px) > qBlue(px) + 120, qPrintable(QString::number(x)));
+    }
+    for (int x : {86, 100, 140}) {
+        const QRgb px = img.pixel(x, 60);
+        QVERIFY2(qBlue(px) > qRed(px) + 120, qPrintable(QString::number(x)));
+    }
+    QCOMPARE(qAlpha(img.pixel(80, 40)), 255);
+}
+
+void TestGlassSurface::without_backdrop_is_tint_and_edge()
+{
+    VideoView view; // no frame: its provider gives nothing
+    view.resize(400, 300);
+    const QColor tint = GlassSurface::DEFAULT_TINT;
+    GlassSurface s(
+        &view, 28.0, tint, [&] { return view.backdrop(); }, &view);
+    s.setGeometry(20, 20, 200, 100);
+    const QImage img = composed(s);
+
+    // Below the band only the tint and a faint sheen: a little more opaque than the tint.
+    const QRgb mid = img.pixel(100, 70);
+    QVERIFY(qAlpha(mid) > tint.alpha());
+    QVERIFY(qAlpha(mid) < tint.alpha() + 20);
+    // Outside the rounded corner nothing is drawn, rim included.
+    QCOMPARE(qAlpha(img.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(img.pixel(3, 3)), 0);
+}
+
+void TestGlassSurface::zero_size_composes_one_pixel()
+{
+    GlassSurface s;
+    s.resize(0, 0);
+    QCOMPARE(s._composite().size(), QSize(1, 1));
+}
+
+void TestGlassSurface::reveal_is_clamped_and_fades_the_copy()
+{
+    GlassSurface s;
+    s.set_reveal(1.7);
+    QCOMPARE(s.reveal(), 1.0);
+    s.set_reveal(-0.2);
+    QCOMPARE(s.reveal(), 0.0);
+
+    s.resize(120, 60);
+    QImage full(120, 60, QImage::Format_ARGB32_Premultiplied);
+    QImage half = full;
+    full.fill(Qt::transparent);
+    half.fill(Qt::transparent);
+    s.set_reveal(1.0);
+    s.render(&full, QPoint(), QRegion(), QWidget::DrawChildren);
+    s.set_reveal(0.5);
+    s.render(&half, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int a_full = qAlpha(full.pixel(60, 45));
+    const int a_half = qAlpha(half.pixel(60, 45));
+    QVERIFY(a_full > 100);
+    QVERIFY(std::abs(a_half - a_full / 2) <= 1);
+}
+
+void TestGlassSurface::without_frame_or_provider_uses_version_zero()
+{
+    BlurredView v;
+    QVERIFY(v.view.backdrop_version() > 0);
+    GlassSurface no_provider(&v.view, 28.0, GlassSurface::DEFAULT_TINT, {}, &v.view);
+    QCOMPARE(no_provider._version(), 0);
+    GlassSurface no_frame(&v.view, 28.0, GlassSurface::DEFAULT_TINT, v.provider(), nullptr);
+    QCOMPARE(no_frame._version(), 0);
+    no_frame.move(100, 40);
+    QCOMPARE(no_frame._key().offset_x, 0);
+    // Without a frame the backdrop cannot be placed, so it is not drawn: the same picture as
+    // with no provider at all.
+    no_provider.move(100, 40);
+    no_frame.resize(200, 80);
+    no_provider.resize(200, 80);
+    QCOMPARE(composed(no_frame), composed(no_provider));
+}
+
+void TestGlassSurface::panel_background_covers_and_stays_below()
+{
+    BlurredView v;
+    GlassPanel panel(v.provider(), &v.view);
+    auto *control = new QLabel(QStringLiteral("Luminosité"), &panel);
+    panel.setGeometry(400, 10, 360, 380);
+    // Resize events reach shown widgets only.
+    v.view.show();
+
+    GlassSurface *bg = panel.background();
+    QCOMPARE(bg->geometry(), panel.rect());
+    QCOMPARE(bg->radius, GlassPanel::RADIUS);
+    QCOMPARE(bg->_key().tint, (std::array<int, 4> {22, 24, 31, 120}));
+    QCOMPARE(bg->_key().offset_x, 400);
+    QCOMPARE(bg->_version(), v.view.backdrop_version());
+    QVERIFY(panel.testAttribute(Qt::WA_NoMousePropagation));
+    QVERIFY(bg->testAttribute(Qt::WA_NoMousePropagation));
+
+    // Lowest in the stack: the first widget among the panel's children.
+    QList<QWidget *> stack = panel.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(stack.first(), bg);
+    QVERIFY(stack.contains(control));
+
+    panel.resize(300, 200);
+    QCOMPARE(bg->geometry(), QRect(0, 0, 300, 200));
+
+    panel.set_reveal(0.25);
+    QCOMPARE(bg->reveal(), 0.25);
+}
+
+QTEST_MAIN(TestGlassSurface)
+#include "test_glass_surface.moc"
