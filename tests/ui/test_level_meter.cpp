@@ -146,7 +146,7 @@ private slots:
         m->feed_at(0.0, 1.4);
         QCOMPARE(m->peak(), 0.75);
         m->feed_at(0.0, 1.5 + 0.001);
-        QCOMPARE(m->peak(), 0.75 - 0.8 * 0.101);
+        QCOMPARE(m->peak(), 0.75 - 0.8 * 0.1); // a 0.101 s step counts as 0.1
         // The fall never goes below the reading itself.
         m->feed_at(0.6, 1.6);
         QCOMPARE(m->peak(), 0.6);
