@@ -7,7 +7,20 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef __linux__
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
+#endif
+
 namespace {
+
+#ifdef __linux__
+// ALSA reports every device it fails to probe on standard error; the program shows failures
+// through its own interface instead, so those reports are dropped.
+// The same for the JACK client library, which explains at length that no JACK server runs.
+void quiet_alsa(const char *, int, const char *, int, const char *, ...) { }
+void quiet_jack(const char *) { }
+#endif
 
 class Library
 {
@@ -17,6 +30,11 @@ public:
 #ifndef _WIN32
         const std::string latency = std::to_string(BLOCK) + "/" + std::to_string(SAMPLE_RATE);
         setenv("PIPEWIRE_LATENCY", latency.c_str(), 0);
+#endif
+#ifdef __linux__
+        snd_lib_error_set_handler(quiet_alsa);
+        jack_set_error_function(quiet_jack);
+        jack_set_info_function(quiet_jack);
 #endif
         _error = Pa_Initialize();
     }

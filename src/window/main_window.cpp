@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "audio/audio_pipe.h"
 #include "capture/capture_thread.h"
 #include "capture/video_devices.h"
 #include "common/asset_path.h"
@@ -26,7 +27,12 @@ MainWindow::MainWindow(MainWindowDeps deps)
     connect(capture, &CaptureThread::stats, this, &MainWindow::_on_stats, Qt::QueuedConnection);
     connect(capture, &CaptureThread::status, this, &MainWindow::_on_status, Qt::QueuedConnection);
 
+    audio = std::make_unique<AudioPipe>();
+
     _video_devices = deps.video_devices ? *deps.video_devices : list_video_devices();
+    const AudioDeviceLists sound = deps.audio_devices ? *deps.audio_devices : list_audio_devices();
+    _audio_inputs = sound.inputs;
+    _audio_outputs = sound.outputs;
     _shown_t0 = _clock();
 
     view = new VideoView(this, _clock);
@@ -48,6 +54,7 @@ MainWindow::MainWindow(MainWindowDeps deps)
     _apply_capture();
     _started = true;
     capture->start_capture();
+    _apply_audio();
 }
 
 MainWindow::~MainWindow() = default;
@@ -82,6 +89,21 @@ void MainWindow::_apply_capture()
     view->clear_frame();
     if (_started)
         view->fade_out();
+}
+
+void MainWindow::_apply_audio()
+{
+    // The default input and output until the panel's lists choose others.
+    try {
+        audio->start(std::nullopt, std::nullopt);
+        _audio_msg.clear();
+        _audio_mode = audio->exclusive ? QStringLiteral("Audio en mode direct : latence minimale")
+                                       : QStringLiteral("Audio en mode partagé Windows");
+    } catch (const std::exception &e) {
+        // The program runs on without sound; the message waits for the panel's warning line.
+        _audio_msg = QStringLiteral("Audio indisponible : ") + QString::fromUtf8(e.what());
+        _audio_mode.clear();
+    }
 }
 
 void MainWindow::_tick()
@@ -172,6 +194,7 @@ void MainWindow::closeEvent(QCloseEvent *e)
 {
     tick.stop();
     ui_tick.stop();
+    audio->stop();
     capture->stop();
     QMainWindow::closeEvent(e);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/audio_devices.h"
 #include "capture/capture_config.h"
 #include "capture/frame_source.h"
 #include "common/device_list.h"
@@ -12,8 +13,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 
+class AudioPipe;
 class CaptureThread;
 class NoSignalScreen;
 class Toast;
@@ -26,6 +29,7 @@ struct MainWindowDeps
     SourceFactory sources;                    // empty: capture devices and the pattern
     Clock clock = monotonic_now;
     std::optional<DeviceList> video_devices; // no value: what the system lists
+    std::optional<AudioDeviceLists> audio_devices; // no value: what the audio library lists
 };
 
 // The single top-level window. It owns the capture worker and the video view, moves the newest
@@ -50,8 +54,12 @@ public:
     // Mean of the latest frame latencies, 0.0 when none was measured.
     double mean_latency_ms() const;
     const QString &status_text() const { return _status_text; }
+    // Why sound is off ("Audio indisponible : …"), empty while it runs; and the mode it runs in.
+    const QString &audio_msg() const { return _audio_msg; }
+    const QString &audio_mode() const { return _audio_mode; }
 
     CaptureThread *capture = nullptr;
+    std::unique_ptr<AudioPipe> audio;
     VideoView *view = nullptr;
     NoSignalScreen *nosignal = nullptr;
     Toast *toast = nullptr;
@@ -74,9 +82,14 @@ private:
     void _on_stats(float fps);
     void _on_status(const QString &text);
     void _apply_capture();
+    void _apply_audio();
 
     Clock _clock;
     DeviceList _video_devices;
+    DeviceList _audio_inputs;
+    DeviceList _audio_outputs;
+    QString _audio_msg;
+    QString _audio_mode;
 
     int bright = 0;
     double contrast = 1.0;

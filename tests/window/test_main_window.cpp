@@ -10,6 +10,20 @@
 
 #include <memory>
 
+namespace {
+
+// No video input listed (the pattern is the source) and the system's own sound devices.
+MainWindowDeps deps(SourceFactory sources, Clock clock)
+{
+    MainWindowDeps d;
+    d.sources = std::move(sources);
+    d.clock = std::move(clock);
+    d.video_devices = DeviceList {};
+    return d;
+}
+
+} // namespace
+
 // Drives the window's frame pump by hand: the timers are stopped and each test calls _tick
 // itself, with a clock that moves only when told.
 class TestMainWindow : public QObject
@@ -26,7 +40,7 @@ class TestMainWindow : public QObject
         {
             ctl->mode = SourceControl::Mode::Fail;
             w = std::make_unique<MainWindow>(
-                MainWindowDeps {fake_factory(ctl), clock.clock(), DeviceList {}});
+                deps(fake_factory(ctl), clock.clock()));
             w->tick.stop();
             w->ui_tick.stop();
             w->resize(640, 360);
@@ -75,7 +89,8 @@ void TestMainWindow::starts_on_the_pattern_when_no_video_input_is_listed()
     QCOMPARE(c.backend, std::string("DSHOW"));
     QCOMPARE(r.w->view->veil(), 1.0); // black until the first frame
 
-    MainWindowDeps with_card {fake_factory(r.ctl), r.clock.clock(), DeviceList {{4, "Carte"}}};
+    MainWindowDeps with_card = deps(fake_factory(r.ctl), r.clock.clock());
+    with_card.video_devices = DeviceList {{4, "Carte"}};
     MainWindow w2(with_card);
     QCOMPARE(w2.capture_choice().device_index, std::optional<int>(4));
     w2.capture->stop();
@@ -209,7 +224,7 @@ void TestMainWindow::closing_with_a_blocked_read_returns_promptly()
     r.ctl->release_block();
     QTRY_VERIFY(worker->isFinished());
     delete worker;
-    r.w = std::make_unique<MainWindow>(MainWindowDeps {fake_factory(r.ctl), r.clock.clock(), DeviceList {}});
+    r.w = std::make_unique<MainWindow>(deps(fake_factory(r.ctl), r.clock.clock()));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -22,7 +22,9 @@ void TestWindowOnScreen::pattern_fades_in_and_closing_is_prompt()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server (run through scripts/test)");
 
-    MainWindow w(MainWindowDeps {{}, monotonic_now, DeviceList {}});
+    MainWindowDeps d;
+    d.video_devices = DeviceList {};
+    MainWindow w(d);
     QCOMPARE(w.windowTitle(), QStringLiteral("Orlavo"));
     QCOMPARE(w.size(), QSize(1280, 720));
     w.resize(1000, 720); // not 16:9: the pattern is pillarboxed
