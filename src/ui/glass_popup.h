@@ -30,7 +30,7 @@ public:
     static constexpr double CHECK_RIGHT = 14.0; // check mark centre from the row's right edge
     static constexpr double CHECK_WIDTH = 2.0;
 
-    explicit GlassPopup();
+    GlassPopup();
 
     void set_items(const QStringList &items, int current);
     int needed_height() const { return needed_height_for(static_cast<int>(_items.size())); }
