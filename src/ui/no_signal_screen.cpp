@@ -3,26 +3,8 @@
 #include "glass_paint.h"
 
 #include <QPainter>
-#include <QSignalBlocker>
 
 #include <algorithm>
-
-namespace {
-
-// Tween::to sets a new duration before it reads the value to start from, and the animation
-// answers a duration change with a value for its old course at the new duration's progress: a
-// fade turned back halfway would jump. Setting the duration first, unheard, keeps the start where
-// the opacity really is.
-void fade_to(Tween &t, double target, int duration_ms)
-{
-    {
-        const QSignalBlocker quiet(&t.animation());
-        t.animation().setDuration(duration_ms);
-    }
-    t.to(target);
-}
-
-} // namespace
 
 NoSignalLayout no_signal_layout(int w, int h)
 {
@@ -52,17 +34,15 @@ void NoSignalScreen::set_active(bool on)
         // Shown in place: the panel and the other overlays must stay above it.
         if (isHidden())
             show();
-        fade_to(_alpha, 1.0, FADE_IN_MS);
+        _alpha.to(1.0, FADE_IN_MS);
     } else {
-        fade_to(_alpha, 0.0, FADE_OUT_MS);
+        _alpha.to(0.0, FADE_OUT_MS);
     }
 }
 
 void NoSignalScreen::_step()
 {
-    // Only a real step may hide the screen: while a fade is being set up the animation reports
-    // passing values of its previous course.
-    if (!_on && _alpha.running() && _alpha.value() < VISIBLE_MIN)
+    if (!_on && _alpha.value() < VISIBLE_MIN)
         hide();
     update();
 }

@@ -3,27 +3,9 @@
 #include "palette.h"
 
 #include <QPainter>
-#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// Tween::to sets a new duration before it reads the value to start from, and the animation
-// answers a duration change with a value for its old course at the new duration's progress: a
-// message arriving during the fade-out would flicker. Setting the duration first, unheard, keeps
-// the start where the fade really is.
-void fade_to(Tween &t, double target, int duration_ms)
-{
-    {
-        const QSignalBlocker quiet(&t.animation());
-        t.animation().setDuration(duration_ms);
-    }
-    t.to(target);
-}
-
-} // namespace
 
 Toast::Toast(QWidget *parent)
     : QWidget(parent)
@@ -32,7 +14,7 @@ Toast::Toast(QWidget *parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     _timer.setSingleShot(true);
-    connect(&_timer, &QTimer::timeout, this, [this] { fade_to(_a, 0.0, FADE_OUT_MS); });
+    connect(&_timer, &QTimer::timeout, this, [this] { _a.to(0.0, FADE_OUT_MS); });
     hide();
 }
 
@@ -64,7 +46,7 @@ void Toast::show_message(const QString &text, int ms)
     show();
     raise();
     // From wherever the fade stands, so that a message replacing another does not flicker.
-    fade_to(_a, 1.0, FADE_IN_MS);
+    _a.to(1.0, FADE_IN_MS);
     _timer.start(ms);
 }
 

@@ -1,5 +1,7 @@
 #include "tween.h"
 
+#include <QSignalBlocker>
+
 Tween::Tween(double value, std::function<void()> on_change, int duration_ms, QEasingCurve curve)
     : _value(value)
     , _on_change(std::move(on_change))
@@ -22,13 +24,18 @@ Tween::~Tween()
 
 void Tween::to(double target, std::optional<int> duration_ms, std::optional<QEasingCurve> curve)
 {
-    _anim->stop();
-    if (duration_ms)
-        _anim->setDuration(*duration_ms);
-    if (curve)
-        _anim->setEasingCurve(*curve);
-    _anim->setStartValue(_value);
-    _anim->setEndValue(target);
+    // Reconfiguring a stopped animation makes it report values of its old course (a new duration
+    // re-evaluates the old interval at the old time); none of those may reach the value.
+    {
+        const QSignalBlocker quiet(_anim.get());
+        _anim->stop();
+        if (duration_ms)
+            _anim->setDuration(*duration_ms);
+        if (curve)
+            _anim->setEasingCurve(*curve);
+        _anim->setStartValue(_value);
+        _anim->setEndValue(target);
+    }
     _anim->start();
 }
 
