@@ -18,9 +18,6 @@ void GlassPanel::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     _bg->setGeometry(rect());
-    // Controls added after construction are stacked above it already; this keeps it so even
-    // when a child was lowered on purpose.
-    _bg->lower();
 }
 
 void GlassPanel::set_reveal(double value)
