@@ -1,5 +1,5 @@
 // A real stream on a real audio server: a JACK server with its dummy driver, started by
-// scripts/test under a private name (JACK_DEFAULT_SERVER). The dummy driver's capture ports are
+// scripts/test under a private name (ORLAVO_TEST_JACK_SERVER), which only this test joins. The dummy driver's capture ports are
 // silent, so a JACK client of the test's own plays a tone into the pipe's input ports and
 // listens to its output ports.
 #include "audio/audio_devices.h"
@@ -125,9 +125,11 @@ void TestAudioStream::initTestCase()
 {
     if (QStandardPaths::findExecutable("jackd").isEmpty())
         QSKIP("jackd is not installed: no audio server to stream on");
-    const QByteArray server = qgetenv("JACK_DEFAULT_SERVER");
+    const QByteArray server = qgetenv("ORLAVO_TEST_JACK_SERVER");
     QVERIFY2(!server.isEmpty(),
-             "JACK_DEFAULT_SERVER is not set: scripts/test starts the private JACK server");
+             "ORLAVO_TEST_JACK_SERVER is not set: scripts/test starts the private JACK server");
+    // Before the audio library starts, so that its JACK host and the tone client both join it.
+    qputenv("JACK_DEFAULT_SERVER", server);
 
     QCOMPARE(audio_library_init(), int(paNoError));
     const PaHostApiIndex jack = Pa_HostApiTypeIdToHostApiIndex(paJACK);
