@@ -11,7 +11,7 @@ struct CaptureConfig
     int width = 1920;
     int height = 1080;
     int fps = 60;
-    std::string codec = "MJPG";   // FOURCC, "YUY2" or "MJPG"
+    std::string codec = "MJPG"; // FOURCC, "YUY2" or "MJPG"
     std::string backend = "DSHOW"; // "DSHOW" or "MSMF"
 
     bool operator==(const CaptureConfig &) const = default;

@@ -20,9 +20,7 @@ void sleep_s(double s)
 } // namespace
 
 CaptureThread::CaptureThread(QObject *parent, SourceFactory factory, Clock clock)
-    : QThread(parent)
-    , _factory(std::move(factory))
-    , _clock(std::move(clock))
+    : QThread(parent), _factory(std::move(factory)), _clock(std::move(clock))
 {
     if (!_factory) {
         bound_capture_read_wait();

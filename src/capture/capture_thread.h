@@ -31,8 +31,8 @@ public:
     struct Mailbox
     {
         int64_t id = 0;
-        Frame frame;       // empty when there is no frame
-        double t = 0.0;    // arrival time, seconds of the clock
+        Frame frame; // empty when there is no frame
+        double t = 0.0; // arrival time, seconds of the clock
     };
 
     static constexpr double LOSS_S = 2.0; // no good frame for longer than this: signal lost

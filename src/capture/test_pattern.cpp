@@ -27,8 +27,7 @@ TestPattern::TestPattern(int width, int height, int fps, Clock clock)
     , _t0(_clock())
     , _gx(ramp(width))
     , _gy(ramp(height))
-{
-}
+{ }
 
 bool TestPattern::read(Frame &out)
 {

@@ -32,8 +32,8 @@ std::optional<DeviceList> enumerate_dshow_video_inputs()
     if (SUCCEEDED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
                                    IID_ICreateDevEnum, reinterpret_cast<void **>(&devenum)))) {
         IEnumMoniker *monikers = nullptr;
-        const HRESULT hr = devenum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory,
-                                                          &monikers, 0);
+        const HRESULT hr
+            = devenum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0);
         if (hr == S_FALSE) {
             result = DeviceList {}; // the category exists and is empty
         } else if (SUCCEEDED(hr) && monikers) {

@@ -45,8 +45,8 @@ std::optional<DeviceList> enumerate_v4l2_video_inputs(const std::string &dir)
         ::close(fd);
         if (!ok)
             continue;
-        const __u32 caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps
-                                                                      : cap.capabilities;
+        const __u32 caps
+            = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
         if (!(caps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)))
             continue;
         const char *card = reinterpret_cast<const char *>(cap.card);

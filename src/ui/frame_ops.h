@@ -41,5 +41,4 @@ BackdropSize backdrop_size(int view_w, int view_h, int div = 8);
 
 // The blurred, slightly brightened backdrop of a view of view_w × view_h logical pixels in which
 // `display` (device pixels) is shown over the logical rectangle `geom`; the bars stay black.
-Frame build_backdrop(const Frame &display, const QRectF &geom, int view_w, int view_h,
-                     int div = 8);
+Frame build_backdrop(const Frame &display, const QRectF &geom, int view_w, int view_h, int div = 8);

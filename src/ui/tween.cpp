@@ -3,9 +3,7 @@
 #include <QSignalBlocker>
 
 Tween::Tween(double value, std::function<void()> on_change, int duration_ms, QEasingCurve curve)
-    : _value(value)
-    , _on_change(std::move(on_change))
-    , _anim(std::make_unique<QVariantAnimation>())
+    : _value(value), _on_change(std::move(on_change)), _anim(std::make_unique<QVariantAnimation>())
 {
     _anim->setDuration(duration_ms);
     _anim->setEasingCurve(curve);

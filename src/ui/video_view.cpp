@@ -10,9 +10,7 @@ QImage _qimage(const Frame &bgr)
 }
 
 VideoView::VideoView(QWidget *parent, Clock clock)
-    : QWidget(parent)
-    , _clock(std::move(clock))
-    , _veil(0.0, [this] { update(); })
+    : QWidget(parent), _clock(std::move(clock)), _veil(0.0, [this] { update(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);

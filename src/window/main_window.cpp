@@ -15,8 +15,7 @@
 
 #include <numeric>
 
-MainWindow::MainWindow(MainWindowDeps deps)
-    : _clock(deps.clock)
+MainWindow::MainWindow(MainWindowDeps deps) : _clock(deps.clock)
 {
     setWindowTitle(QStringLiteral("Orlavo"));
     setWindowIcon(QIcon(asset_path(QStringLiteral("icon.ico"))));

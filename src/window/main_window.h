@@ -26,7 +26,7 @@ class VideoView;
 // clock and the device list so that nothing depends on the machine or on waiting.
 struct MainWindowDeps
 {
-    SourceFactory sources;                    // empty: capture devices and the pattern
+    SourceFactory sources; // empty: capture devices and the pattern
     Clock clock = monotonic_now;
     std::optional<DeviceList> video_devices; // no value: what the system lists
     std::optional<AudioDeviceLists> audio_devices; // no value: what the audio library lists

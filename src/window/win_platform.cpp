@@ -1,10 +1,10 @@
 #include "win_platform.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <dwmapi.h>
 #include <shobjidl.h>
 #include <timeapi.h>
+#include <windows.h>
 #endif
 
 void set_app_identity()
@@ -32,7 +32,7 @@ void make_title_bar_dark(void *hwnd)
 {
 #ifdef _WIN32
     const HWND h = static_cast<HWND>(hwnd);
-    const DWORD dark = 1;    // DWMWA_USE_IMMERSIVE_DARK_MODE
+    const DWORD dark = 1; // DWMWA_USE_IMMERSIVE_DARK_MODE
     const DWORD caption = 0; // DWMWA_CAPTION_COLOR: black
     DwmSetWindowAttribute(h, 20, &dark, sizeof dark);
     DwmSetWindowAttribute(h, 35, &caption, sizeof caption);

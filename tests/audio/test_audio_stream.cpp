@@ -1,7 +1,7 @@
 // A real stream on a real audio server: a JACK server with its dummy driver, started by
-// scripts/test under a private name (ORLAVO_TEST_JACK_SERVER), which only this test joins. The dummy driver's capture ports are
-// silent, so a JACK client of the test's own plays a tone into the pipe's input ports and
-// listens to its output ports.
+// scripts/test under a private name (ORLAVO_TEST_JACK_SERVER), which only this test joins. The
+// dummy driver's capture ports are silent, so a JACK client of the test's own plays a tone into the
+// pipe's input ports and listens to its output ports.
 #include "audio/audio_devices.h"
 #include "audio/audio_library.h"
 #include "audio/audio_pipe.h"

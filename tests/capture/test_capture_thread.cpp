@@ -14,14 +14,20 @@ class Recorder
 public:
     explicit Recorder(CaptureThread &w)
     {
-        QObject::connect(&w, &CaptureThread::status, &w, [this](const QString &s) {
-            std::lock_guard g(_m);
-            _status << s;
-        }, Qt::DirectConnection);
-        QObject::connect(&w, &CaptureThread::stats, &w, [this](float f) {
-            std::lock_guard g(_m);
-            _stats.push_back(f);
-        }, Qt::DirectConnection);
+        QObject::connect(
+            &w, &CaptureThread::status, &w,
+            [this](const QString &s) {
+                std::lock_guard g(_m);
+                _status << s;
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &w, &CaptureThread::stats, &w,
+            [this](float f) {
+                std::lock_guard g(_m);
+                _stats.push_back(f);
+            },
+            Qt::DirectConnection);
     }
     QStringList status() const
     {

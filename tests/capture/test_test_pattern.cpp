@@ -56,8 +56,10 @@ void TestTestPattern::disc_swings_with_time_data()
     const double half_pi = std::acos(0.0);
     // Red is int(127 + 127·sin t); the disc's centre is int(w·(0.5 + 0.35·sin 0.8t)).
     QTest::newRow("t=π/2") << half_pi << 254 << int(1000 * (0.5 + 0.35 * std::sin(0.8 * half_pi)));
-    QTest::newRow("t=3π/2") << 3 * half_pi << 0 << int(1000 * (0.5 + 0.35 * std::sin(2.4 * half_pi)));
-    QTest::newRow("t=1") << 1.0 << int(127 + 127 * std::sin(1.0)) << int(1000 * (0.5 + 0.35 * std::sin(0.8)));
+    QTest::newRow("t=3π/2") << 3 * half_pi << 0
+                            << int(1000 * (0.5 + 0.35 * std::sin(2.4 * half_pi)));
+    QTest::newRow("t=1") << 1.0 << int(127 + 127 * std::sin(1.0))
+                         << int(1000 * (0.5 + 0.35 * std::sin(0.8)));
 }
 
 void TestTestPattern::disc_swings_with_time()

@@ -18,8 +18,8 @@ private slots:
 void TestVideoDevices::failed_enumeration_gives_four_generic_entries()
 {
     const DeviceList l = video_devices_or_fallback(std::nullopt);
-    const DeviceList want {{0, "Périphérique 0"}, {1, "Périphérique 1"}, {2, "Périphérique 2"},
-                           {3, "Périphérique 3"}};
+    const DeviceList want {
+        {0, "Périphérique 0"}, {1, "Périphérique 1"}, {2, "Périphérique 2"}, {3, "Périphérique 3"}};
     QVERIFY(l == want);
 #ifndef _WIN32
     QVERIFY(video_devices_or_fallback(enumerate_v4l2_video_inputs("/nonexistent/dev")) == want);

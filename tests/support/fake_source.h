@@ -4,12 +4,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A frame source whose behaviour the test switches at any time, and a factory that records
@@ -21,13 +21,13 @@ struct SourceControl
     std::mutex m;
     std::condition_variable cv;
     Mode mode = Mode::Frames;
-    int width = 64, height = 48;   // size of the frames delivered, whatever was requested
+    int width = 64, height = 48; // size of the frames delivered, whatever was requested
     unsigned char marker = 1;
-    bool opened = true;            // what a device source reports
+    bool opened = true; // what a device source reports
     double driver_fps = 0.0;
-    bool released_block = false;   // lets a blocked read return (with a frame)
+    bool released_block = false; // lets a blocked read return (with a frame)
     std::atomic<int> reads {0};
-    std::atomic<int> blocked {0};  // reads waiting right now
+    std::atomic<int> blocked {0}; // reads waiting right now
     std::vector<CaptureConfig> opens;
 
     void set_mode(Mode md)

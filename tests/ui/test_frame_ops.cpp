@@ -24,7 +24,8 @@ void TestFrameOps::letterbox_data()
     QTest::addColumn<QSize>("area");
     QTest::addColumn<QSize>("image");
     QTest::addColumn<QRect>("placed");
-    QTest::newRow("16:9 in 16:9") << QSize(1280, 720) << QSize(1920, 1080) << QRect(0, 0, 1280, 720);
+    QTest::newRow("16:9 in 16:9") << QSize(1280, 720) << QSize(1920, 1080)
+                                  << QRect(0, 0, 1280, 720);
     QTest::newRow("4:3 shows bars left and right")
         << QSize(1280, 720) << QSize(1440, 1080) << QRect(160, 0, 960, 720);
     QTest::newRow("21:9 shows bars top and bottom")
@@ -33,7 +34,8 @@ void TestFrameOps::letterbox_data()
     // Scale 2.5: 2.5 rounds to 2 and 7.5 to 8 (halves to even); the rest centres rounding down.
     QTest::newRow("half to even, down") << QSize(5, 100) << QSize(2, 1) << QRect(0, 49, 5, 2);
     QTest::newRow("half to even, up") << QSize(5, 100) << QSize(2, 3) << QRect(0, 46, 5, 8);
-    QTest::newRow("odd remainder centres down") << QSize(101, 50) << QSize(100, 50) << QRect(0, 0, 100, 50);
+    QTest::newRow("odd remainder centres down")
+        << QSize(101, 50) << QSize(100, 50) << QRect(0, 0, 100, 50);
     QTest::newRow("never below one pixel") << QSize(3, 3) << QSize(3000, 1) << QRect(0, 1, 3, 1);
 }
 
@@ -92,10 +94,12 @@ void TestFrameOps::adjustment_never_writes_its_input_data()
     QTest::addColumn<double>("sat");
     QTest::addColumn<bool>("shared");
     QTest::addColumn<cv::Vec3b>("pixel"); // what (B 200, G 100, R 50) becomes
-    QTest::newRow("neutral passes the frame itself") << 0 << 1.0 << 1.0 << true << cv::Vec3b(200, 100, 50);
+    QTest::newRow("neutral passes the frame itself")
+        << 0 << 1.0 << 1.0 << true << cv::Vec3b(200, 100, 50);
     // Grey of (200, 100, 50): 0.114·200 + 0.587·100 + 0.299·50 = 96.45 → 96.
     QTest::newRow("saturation 0 is grey") << 0 << 1.0 << 0.0 << false << cv::Vec3b(96, 96, 96);
-    QTest::newRow("saturation 2 moves away from grey") << 0 << 1.0 << 2.0 << false << cv::Vec3b(255, 104, 4);
+    QTest::newRow("saturation 2 moves away from grey")
+        << 0 << 1.0 << 2.0 << false << cv::Vec3b(255, 104, 4);
     QTest::newRow("brightness alone") << 20 << 1.0 << 1.0 << false << cv::Vec3b(220, 120, 70);
     QTest::newRow("lookup before blend") << 20 << 1.0 << 0.0 << false << cv::Vec3b(116, 116, 116);
 }
@@ -138,8 +142,8 @@ void TestFrameOps::backdrop_geometry()
     const BackdropSize s = backdrop_size(view.width(), view.height());
     QCOMPARE(QSize(s.w, s.h), backdrop);
     const Frame display(view.height(), view.width(), CV_8UC3, cv::Scalar::all(100));
-    const Frame b = build_backdrop(display, QRectF(0, 0, view.width(), view.height()),
-                                   view.width(), view.height());
+    const Frame b = build_backdrop(display, QRectF(0, 0, view.width(), view.height()), view.width(),
+                                   view.height());
     QCOMPARE(QSize(b.cols, b.rows), backdrop);
     QVERIFY(b.isContinuous());
     if (!edge_to_edge)

@@ -46,7 +46,8 @@ void TestTween::turning_back_with_a_new_duration_starts_where_it_is()
     t.animation().setCurrentTime(25);
     QCOMPARE(t.value(), 0.25);
 
-    Tween watched(0.0, [&] { seen.push_back(watched.value()); }, 100, QEasingCurve::Linear);
+    Tween watched(
+        0.0, [&] { seen.push_back(watched.value()); }, 100, QEasingCurve::Linear);
     watched.to(1.0);
     watched.animation().setCurrentTime(25);
     seen.clear();

@@ -39,16 +39,12 @@ class TestMainWindow : public QObject
         Rig()
         {
             ctl->mode = SourceControl::Mode::Fail;
-            w = std::make_unique<MainWindow>(
-                deps(fake_factory(ctl), clock.clock()));
+            w = std::make_unique<MainWindow>(deps(fake_factory(ctl), clock.clock()));
             w->tick.stop();
             w->ui_tick.stop();
             w->resize(640, 360);
         }
-        ~Rig()
-        {
-            w->capture->stop();
-        }
+        ~Rig() { w->capture->stop(); }
         // Lets the worker publish exactly one new frame, stamped with the clock's time now.
         int64_t next_frame()
         {
@@ -137,7 +133,7 @@ void TestMainWindow::only_a_frame_after_the_reconfiguration_lifts_the_veil()
 {
     Rig r;
     r.w->_await_t = 150.0; // as if the source had just been changed at 150
-    r.next_frame();        // arrived at 100: belongs to the old source
+    r.next_frame(); // arrived at 100: belongs to the old source
     r.w->_tick();
     QCOMPARE(r.w->_shown, 1);
     QCOMPARE(r.w->_await_t, std::optional<double>(150.0));
