@@ -20,8 +20,10 @@ SmoothScrollArea::SmoothScrollArea(QWidget *parent) : QScrollArea(parent)
 
     _anim.setDuration(GLIDE_MS);
     _anim.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&_anim, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &v) { verticalScrollBar()->setValue(v.toInt()); });
+    connect(&_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        if (!_retargeting)
+            verticalScrollBar()->setValue(v.toInt());
+    });
 }
 
 void SmoothScrollArea::wheelEvent(QWheelEvent *e)
@@ -35,9 +37,13 @@ void SmoothScrollArea::wheelEvent(QWheelEvent *e)
     const int base = gliding ? _target : bar->value();
     _target = scroll_glide_target(base, e->angleDelta().y(), bar->minimum(), bar->maximum());
 
+    // Changing the end points of a stopped animation re-evaluates it at its old time; those values
+    // must not reach the bar, which stays where it is until the new glide moves it.
+    _retargeting = true;
     _anim.stop();
     _anim.setStartValue(bar->value());
     _anim.setEndValue(_target);
     _anim.start();
+    _retargeting = false;
     e->accept();
 }

@@ -31,5 +31,6 @@ protected:
 
 private:
     int _target = 0;
+    bool _retargeting = false;
     QVariantAnimation _anim;
 };

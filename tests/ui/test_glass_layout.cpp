@@ -297,8 +297,12 @@ void TestGlassLayout::wheel_glides_and_notches_add_up()
     const int part = s.bar()->value();
     QVERIFY(part > 0 && part < 66);
 
-    // A second notch aims from the running target, and the glide starts where the bar is.
+    // A second notch aims from the running target, and the glide starts where the bar is,
+    // without the bar moving meanwhile.
+    QSignalSpy moves(s.bar(), &QScrollBar::valueChanged);
     QVERIFY(s.wheel(-120));
+    QCOMPARE(moves.count(), 0);
+    QCOMPARE(s.bar()->value(), part);
     QCOMPARE(s.area->target(), 132);
     QCOMPARE(s.area->glide().startValue().toInt(), part);
     QCOMPARE(s.area->glide().state(), QAbstractAnimation::Running);
@@ -314,9 +318,13 @@ void TestGlassLayout::base_is_the_bar_once_the_glide_ended()
     QCOMPARE(s.area->glide().state(), QAbstractAnimation::Stopped);
 
     // The page resets its position directly (or the user drags the bar).
-    s.bar()->setValue(0);
+    s.bar()->setValue(10);
+    QSignalSpy moves(s.bar(), &QScrollBar::valueChanged);
     s.wheel(-120);
-    QCOMPARE(s.area->target(), 66);
+    QCOMPARE(s.area->target(), 76);
+    QCOMPARE(moves.count(), 0);
+    s.area->glide().setCurrentTime(SmoothScrollArea::GLIDE_MS / 2);
+    QVERIFY(s.bar()->value() > 10 && s.bar()->value() < 76);
 }
 
 void TestGlassLayout::wheel_at_the_end_stays_clamped_and_accepted()
