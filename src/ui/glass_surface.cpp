@@ -86,8 +86,10 @@ const QImage &GlassSurface::_composite()
     // Kept for every step, so the outer half of the rim stroke is cut away too.
     p.setClipPath(path);
 
-    if (_backdrop && _frame) {
-        if (const std::optional<QImage> backdrop = _backdrop()) {
+    if (_backdrop) {
+        // Without a frame the backdrop cannot be placed, so it is asked for but not drawn.
+        const std::optional<QImage> backdrop = _backdrop();
+        if (backdrop && _frame) {
             const QPoint off(key.offset_x, key.offset_y);
             if (const auto draw = glass_backdrop_draw(off, QSize(w, h), backdrop->size()))
                 p.drawImage(draw->target, *backdrop, draw->source);

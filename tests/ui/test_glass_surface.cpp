@@ -324,7 +324,14 @@ void TestGlassSurface::without_frame_or_provider_uses_version_zero()
     QVERIFY(v.view.backdrop_version() > 0);
     GlassSurface no_provider(&v.view, 28.0, GlassSurface::DEFAULT_TINT, {}, &v.view);
     QCOMPARE(no_provider._version(), 0);
-    GlassSurface no_frame(&v.view, 28.0, GlassSurface::DEFAULT_TINT, v.provider(), nullptr);
+    int asked = 0;
+    GlassSurface no_frame(
+        &v.view, 28.0, GlassSurface::DEFAULT_TINT,
+        [&] {
+            ++asked;
+            return v.view.backdrop();
+        },
+        nullptr);
     QCOMPARE(no_frame._version(), 0);
     no_frame.move(100, 40);
     QCOMPARE(no_frame._key().offset_x, 0);
@@ -334,6 +341,8 @@ void TestGlassSurface::without_frame_or_provider_uses_version_zero()
     no_frame.resize(200, 80);
     no_provider.resize(200, 80);
     QCOMPARE(composed(no_frame), composed(no_provider));
+    // The provider is still asked, once per composition.
+    QCOMPARE(asked, 1);
 }
 
 void TestGlassSurface::panel_background_covers_and_stays_below()
@@ -353,6 +362,9 @@ void TestGlassSurface::panel_background_covers_and_stays_below()
     QCOMPARE(bg->_version(), v.view.backdrop_version());
     QVERIFY(panel.testAttribute(Qt::WA_NoMousePropagation));
     QVERIFY(bg->testAttribute(Qt::WA_NoMousePropagation));
+    QVERIFY(panel.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(bg->testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(panel.hasMouseTracking());
 
     // Lowest in the stack: the first widget among the panel's children.
     QList<QWidget *> stack = panel.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
