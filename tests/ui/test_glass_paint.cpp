@@ -148,6 +148,10 @@ void TestGlassPaint::glass_path_is_one_rounded_rectangle()
     QVERIFY(!path.contains(QPointF(1.5, 1.5)));
     QVERIFY(path.contains(QPointF(50, 1.0)));
     QVERIFY(path.contains(QPointF(20, 20)));
+    // The radius is absolute: near the corner the circle of radius 19.5 leaves (3, 8) outside,
+    // where a radius relative to the size would still cover it.
+    QVERIFY(!path.contains(QPointF(3, 8)));
+    QVERIFY(path.contains(QPointF(5, 12)));
 }
 
 void TestGlassPaint::edge_alphas_data()
@@ -173,11 +177,18 @@ void TestGlassPaint::edge_alphas()
 
     // The gradients carry the same alphas at their stops.
     const QRectF r(10, 20, 200, 100);
-    const QGradientStops band = glass_band_gradient(r, strength).stops();
+    // Band straight down over the top 45 % of the rectangle, sheen and rim corner to corner.
+    const QLinearGradient band_g = glass_band_gradient(r, strength);
+    QCOMPARE(band_g.start(), r.topLeft());
+    QCOMPARE(band_g.finalStop(), QPointF(r.left(), r.top() + 45));
+    const QLinearGradient sheen_g = glass_sheen_gradient(r, strength);
+    QCOMPARE(sheen_g.start(), r.topLeft());
+    QCOMPARE(sheen_g.finalStop(), r.bottomRight());
+    const QGradientStops band = band_g.stops();
     QCOMPARE(band.size(), 2);
     QCOMPARE(band[0].second.alpha(), alphas[0]);
     QCOMPARE(band[1].second.alpha(), 0);
-    const QGradientStops sheen = glass_sheen_gradient(r, strength).stops();
+    const QGradientStops sheen = sheen_g.stops();
     QCOMPARE(sheen.size(), 2);
     QCOMPARE(sheen[0].second.alpha(), alphas[1]);
     QCOMPARE(sheen[1].second.alpha(), alphas[2]);
