@@ -27,6 +27,13 @@ void GlassCombo::_open_menu()
     if (count() == 0)
         return;
 
+    // At most one list of a combo shows at a time. The previous one may still be delivering the
+    // press that closed it, so it is released only once that is done.
+    if (_popup) {
+        _popup->close();
+        _popup->deleteLater();
+    }
+
     auto *popup = new GlassPopup();
     QStringList texts;
     for (int i = 0; i < count(); ++i)
@@ -41,10 +48,6 @@ void GlassCombo::_open_menu()
     popup->resize(geometry.size());
     popup->move(geometry.topLeft());
     popup->show();
-
-    // The previous list may still be delivering the press that closed it.
-    if (_popup)
-        _popup->deleteLater();
     _popup = popup;
 }
 

@@ -171,6 +171,19 @@ private slots:
         second->close();
     }
 
+    void opening_again_closes_the_open_list()
+    {
+        auto c = make_combo();
+        c->_open_menu();
+        QPointer<GlassPopup> first = c->popup_widget();
+        QVERIFY(first && first->isVisible());
+        c->_open_menu();
+        QVERIFY(c->popup_widget() != first.data());
+        QVERIFY(!first.isNull() && !first->isVisible());
+        QCOMPARE(visible_popups(), 1);
+        c->popup_widget()->close();
+    }
+
     void other_buttons_do_not_open()
     {
         auto c = make_combo();
