@@ -95,6 +95,9 @@ private slots:
     void button_quick_click_reverses_the_press();
     void button_leaving_while_held_releases();
     void button_primary_paints_in_accent();
+    void button_paints_the_shrink();
+    void button_text_colour_data();
+    void button_text_colour();
 
     void hover_controls_follow_the_pointer_data();
     void hover_controls_follow_the_pointer();
@@ -259,12 +262,14 @@ void TestGlassButtons::switch_paints_track_and_knob()
     const QImage on = render(sw);
     QCOMPARE(on.pixel(8, 13), GREEN.rgba()); // track, left of the knob
     QCOMPARE(on.pixel(33, 13), qRgb(255, 255, 255));
-    QCOMPARE(qAlpha(on.pixel(0, 0)), 0);
+    // A capsule: its rounded end leaves the track rectangle's corner empty.
+    QCOMPARE(qAlpha(on.pixel(2, 2)), 0);
 
     sw.pos().set(0.0);
     const QImage off = render(sw);
     QCOMPARE(off.pixel(38, 13), qRgba(255, 255, 255, 50));
     QCOMPARE(off.pixel(13, 13), qRgb(255, 255, 255));
+    QCOMPARE(qAlpha(off.pixel(43, 23)), 0);
     // The shadow peeks out one pixel below the knob.
     const QRgb under = off.pixel(13, 22);
     QVERIFY(qRed(under) < 200 && qAlpha(under) > 50);
@@ -361,6 +366,58 @@ void TestGlassButtons::button_primary_paints_in_accent()
     QCOMPARE(qAlpha(img.pixel(0, 0)), 0); // capsule corner
 }
 
+void TestGlassButtons::button_paints_the_shrink()
+{
+    GlassButton b(QStringLiteral(" "));
+    b.resize(200, 46);
+    // At rest the capsule (and its rim) reaches the outermost columns; fully pressed it is 2 %
+    // smaller about the centre, two pixels in from either side.
+    const QImage rest = render(b);
+    QVERIFY(qAlpha(rest.pixel(0, 23)) > 0);
+    QVERIFY(qAlpha(rest.pixel(199, 23)) > 0);
+    b.press().set(1.0);
+    const QImage pressed = render(b);
+    QCOMPARE(qAlpha(pressed.pixel(0, 23)), 0);
+    QCOMPARE(qAlpha(pressed.pixel(199, 23)), 0);
+    QVERIFY(qAlpha(pressed.pixel(3, 23)) > 0);
+}
+
+void TestGlassButtons::button_text_colour_data()
+{
+    QTest::addColumn<bool>("primary");
+
+    QTest::newRow("primary, opaque white") << true;
+    QTest::newRow("secondary, text colour") << false;
+}
+
+void TestGlassButtons::button_text_colour()
+{
+    QFETCH(bool, primary);
+
+    GlassButton b(QStringLiteral("HH"), primary);
+    QFont f = b.font();
+    f.setPixelSize(30);
+    f.setBold(true);
+    b.setFont(f);
+    b.resize(200, 46);
+    const QImage img = render(b);
+    // Fully covered text pixels show the text colour as it is: opaque white for the primary
+    // button; white at alpha 240 over the faint secondary glass never becomes opaque.
+    int max_alpha = 0;
+    bool opaque_white = false;
+    for (int y = 8; y < 38; ++y) {
+        for (int x = 60; x < 140; ++x) {
+            const QRgb px = img.pixel(x, y);
+            max_alpha = std::max(max_alpha, qAlpha(px));
+            opaque_white = opaque_white || px == qRgb(255, 255, 255);
+        }
+    }
+    QCOMPARE(opaque_white, primary);
+    if (!primary)
+        QVERIFY2(max_alpha >= TEXT.alpha() && max_alpha < 250,
+                 qPrintable(QString::number(max_alpha)));
+}
+
 void TestGlassButtons::hover_controls_follow_the_pointer_data()
 {
     QTest::addColumn<Factory>("make");
@@ -423,6 +480,8 @@ void TestGlassButtons::round_button_alphas()
     close.hover().set(hover);
     const QRgb centre = render(close).pixel(14, 14);
     QVERIFY(qAlpha(centre) >= cross - 10);
+    // Both discs are round: the corners of their squares stay empty.
+    QCOMPARE(qAlpha(render(close).pixel(2, 2)), 0);
 
     GlassInfoButton info;
     info.hover().set(hover);
@@ -430,6 +489,7 @@ void TestGlassButtons::round_button_alphas()
     QVERIFY(qAlpha(img.pixel(13, 8)) >= glyph - 40); // the dot, centred 5 above the middle
     QVERIFY(qAlpha(img.pixel(13, 16)) >= glyph - 10); // the stem
     QVERIFY(qAlpha(img.pixel(13, 10)) < glyph - 60); // between them
+    QCOMPARE(qAlpha(img.pixel(2, 2)), 0);
 }
 
 void TestGlassButtons::info_button_tooltip()
@@ -445,6 +505,8 @@ void TestGlassButtons::action_row_highlight_data()
 
     QTest::newRow("rest") << 0.0 << 0;
     QTest::newRow("half") << 0.5 << 12;
+    QTest::newRow("alpha truncated, not rounded") << 0.7 << 16;
+    QTest::newRow("faint hover rounds down to nothing") << 0.04 << 0;
     QTest::newRow("full") << 1.0 << 24;
 }
 
