@@ -154,6 +154,8 @@ void TestGlassLayout::group_paints_its_box()
 
     QCOMPARE(img.pixel(100, 50), qRgba(255, 255, 255, 22));
     QCOMPARE(qAlpha(img.pixel(0, 0)), 0); // outside the radius-18 corner
+    QCOMPARE(qAlpha(img.pixel(3, 3)), 0); // still outside it; a smaller radius would cover it
+    QVERIFY(qAlpha(img.pixel(8, 8)) > 0);
     // The outline lies on the middle of the edge pixels, brighter than the fill.
     QVERIFY(qAlpha(img.pixel(100, 0)) > 22);
 }
