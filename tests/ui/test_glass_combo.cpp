@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 
 void send_press(QWidget *w, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
@@ -24,6 +26,21 @@ QImage render(QWidget &w)
     img.fill(Qt::black);
     w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     return img;
+}
+
+// Grey level of white at `alpha` painted with full coverage over grey `base`.
+int over(double base, int alpha)
+{
+    return static_cast<int>(base + (255 - base) * alpha / 255.0);
+}
+
+int brightest(const QImage &img, const QRect &r)
+{
+    int best = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = std::max(best, qGray(img.pixel(x, y)));
+    return best;
 }
 
 int visible_popups()
@@ -239,6 +256,35 @@ private slots:
         QVERIFY(qAbs(qGray(render(c).pixel(inside)) - 52) <= 2);
         c.hover().set(0.5);
         QVERIFY(qAbs(qGray(render(c).pixel(inside)) - 41) <= 2);
+    }
+
+    void outline_and_chevrons_follow_hover_data()
+    {
+        QTest::addColumn<double>("hover");
+        QTest::addColumn<int>("fill");
+        QTest::addColumn<int>("outline");
+        QTest::addColumn<int>("chevron");
+        QTest::newRow("rest") << 0.0 << 30 << 44 << 170;
+        QTest::newRow("halfway") << 0.5 << 41 << 59 << 200;
+        QTest::newRow("hovered") << 1.0 << 52 << 74 << 230;
+    }
+
+    void outline_and_chevrons_follow_hover()
+    {
+        QFETCH(double, hover);
+        QFETCH(int, fill);
+        QFETCH(int, outline);
+        QFETCH(int, chevron);
+        GlassCombo c;
+        c.resize(180, 32);
+        c.hover().set(hover);
+        const QImage img = render(c);
+        // The top row: the body covers its lower half, the 1-pixel outline all of it.
+        const int edge = qGray(img.pixel(90, 0));
+        QVERIFY2(qAbs(edge - over(fill / 2.0, outline)) <= 3, qPrintable(QString::number(edge)));
+        // Some chevron pixels are fully covered by the 1.5-wide strokes.
+        const int chev = brightest(img, QRect(155, 5, 15, 22));
+        QVERIFY2(qAbs(chev - over(fill, chevron)) <= 3, qPrintable(QString::number(chev)));
     }
 
     void paints_chevrons()

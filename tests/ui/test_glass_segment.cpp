@@ -285,6 +285,9 @@ private slots:
         QVERIFY(qGray(at_second.pixel(second)) - qGray(at_second.pixel(first)) >= 40);
         QCOMPARE(at_second.pixel(second), at_first.pixel(first));
         QCOMPARE(at_second.pixelColor(0, 0), QColor(Qt::black)); // outside the capsule
+        // The track's 1-pixel outline, white at alpha 24, on its top row; its black fill adds
+        // nothing over black.
+        QVERIFY(qAbs(qGray(at_second.pixel(45, 0)) - 24) <= 2);
     }
 
     void paints_labels_lit_under_the_pill()

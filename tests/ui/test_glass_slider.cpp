@@ -43,11 +43,11 @@ double grow_target(GlassSlider &s)
     return s.grow().animation().endValue().toDouble();
 }
 
-// Renders over black, so that every painted alpha shows as a grey level.
-QImage render(QWidget &w)
+// Renders over black by default, so that every painted alpha shows as a grey level.
+QImage render(QWidget &w, QColor background = Qt::black)
 {
     QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::black);
+    img.fill(background);
     w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     return img;
 }
@@ -276,6 +276,21 @@ private slots:
         QVERIFY(qGray(rest.pixel(116, 11)) < 120);
         s.grow().set(1.0);
         QCOMPARE(render(s).pixelColor(116, 11), QColor(Qt::white));
+    }
+
+    void knob_casts_its_shadow_below()
+    {
+        GlassSlider s;
+        s.resize(218, 22);
+        s.setRange(0, 100);
+        s.setValue(50); // knob centre (109, 11), radius 7: it spans rows 4 to 17
+        const QImage img = render(s, Qt::white);
+        // Black at alpha 70, one pixel lower than the knob: the row below the knob is darkened,
+        // the row above it is not.
+        QVERIFY2(qAbs(qGray(img.pixel(109, 18)) - (255 - 70)) <= 6,
+                 qPrintable(QString::number(qGray(img.pixel(109, 18)))));
+        QCOMPARE(img.pixelColor(109, 3), QColor(Qt::white));
+        QCOMPARE(img.pixelColor(109, 19), QColor(Qt::white));
     }
 
     void empty_range_draws_knob_at_track_start()

@@ -182,6 +182,27 @@ private slots:
         QCOMPARE(bright_pixels(img, QRect(0, 173, 340, 100), 0), 0);
     }
 
+    void logo_and_texts_alphas_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("logo") << QRect(350, 173, 100, 100) << 235;
+        QTest::newRow("title") << QRect(0, 285, 800, 28) << 235;
+        QTest::newRow("hint") << QRect(0, 319, 800, 22) << 140;
+    }
+
+    void logo_and_texts_alphas()
+    {
+        QFETCH(QRect, area);
+        QFETCH(int, alpha);
+        NoSignalScreen s;
+        s.resize(800, 456);
+        s.alpha().set(1.0);
+        // Over black, the fully covered pixels show the alpha as their grey level.
+        const int best = brightest(render(s).copy(area));
+        QVERIFY2(qAbs(best - alpha) <= 3, qPrintable(QString::number(best)));
+    }
+
     void painted_at_its_opacity()
     {
         NoSignalScreen s;

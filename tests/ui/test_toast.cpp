@@ -164,7 +164,16 @@ private slots:
         t.fade().animation().setCurrentTime(220);
         const QImage shown = render(t);
         const QPoint middle(t.width() / 2, 4); // inside the capsule, above the text
-        QVERIFY(shown.pixelColor(middle).blue() >= 28);
+        // RGBA(24, 26, 32, 220) over black.
+        const QColor fill = shown.pixelColor(middle);
+        QVERIFY2(qAbs(fill.red() - 24 * 220 / 255) <= 1 && qAbs(fill.green() - 26 * 220 / 255) <= 1
+                     && qAbs(fill.blue() - 32 * 220 / 255) <= 1,
+                 qPrintable(fill.name()));
+        // The top row: the fill covers its lower half, the outline, white at alpha 45, all of it.
+        const int edge = shown.pixelColor(t.width() / 2, 0).red();
+        const double half_fill = 24 * 220 / 255.0 / 2;
+        QVERIFY2(qAbs(edge - (half_fill + (255 - half_fill) * 45 / 255)) <= 3,
+                 qPrintable(QString::number(edge)));
 
         fire_hold_timer(t);
         t.fade().animation().setCurrentTime(380);
