@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 LevelMeter::LevelMeter(QWidget *parent, Clock clock)
     : QWidget(parent), _clock(std::move(clock)), _t(_clock())
@@ -24,7 +25,9 @@ void LevelMeter::feed_at(double value, double now)
     // only, instead of dropping it all at once.
     const double dt = std::min(MAX_STEP_S, now - _t);
     _t = now;
-    value = std::clamp(value, 0.0, 1.0);
+    // A reading that is not a number (a broken sample) counts as silence rather than sticking in
+    // the comparisons below.
+    value = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
 
     _level = std::max(value, _level - FALL_PER_S * dt);
 

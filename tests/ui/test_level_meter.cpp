@@ -51,6 +51,7 @@ private slots:
         QTest::newRow("above full scale") << 1.5 << 1.0;
         QTest::newRow("negative") << -0.2 << 0.0;
         QTest::newRow("inside") << 0.4 << 0.4;
+        QTest::newRow("not a number") << qQNaN() << 0.0;
     }
 
     void readings_are_clamped()
