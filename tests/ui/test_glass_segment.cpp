@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -52,6 +53,19 @@ private slots:
         QCOMPARE(s.maximumHeight(), 30);
         QCOMPARE(s.focusPolicy(), Qt::NoFocus);
         QCOMPARE(s.cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    void wheel_goes_to_the_page()
+    {
+        GlassSegment s;
+        fill_codecs(s);
+        QSignalSpy spy(&s, &GlassSegment::currentIndexChanged);
+        QWheelEvent e(QPointF(135, 15), s.mapToGlobal(QPointF(135, 15)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&s, &e);
+        QVERIFY(!e.isAccepted());
+        QCOMPARE(s.currentIndex(), 0);
+        QCOMPARE(spy.count(), 0);
     }
 
     void segment_at_data()
