@@ -12,6 +12,7 @@
 #include <jack/jack.h>
 #include <portaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -75,6 +76,13 @@ public:
 
     float heard() const { return _heard.load(); }
 
+    // The longest run of wholly silent periods heard since the last call to forget_gaps(),
+    // counted once sound has come back after it; 0 while none has ended.
+    int longest_gap() const { return _longest_gap.load(); }
+    // Done by the JACK thread in its next period: wait for gaps_forgotten().
+    void forget_gaps() { _forget.store(true); }
+    bool gaps_forgotten() const { return !_forget.load(); }
+
 private:
     static int process(jack_nframes_t frames, void *self)
     {
@@ -89,6 +97,16 @@ private:
             peak = std::max(peak, std::abs(in[i]));
         }
         t->_heard.store(peak);
+        if (t->_forget.exchange(false)) {
+            t->_gap = 0;
+            t->_longest_gap.store(0);
+        }
+        if (peak == 0.0f) {
+            ++t->_gap;
+        } else {
+            t->_longest_gap.store(std::max(t->_longest_gap.load(), t->_gap));
+            t->_gap = 0;
+        }
         return 0;
     }
 
@@ -98,6 +116,9 @@ private:
     double _rate = 48000.0;
     long long _n = 0;
     std::atomic<float> _heard {0.0f};
+    int _gap = 0; // silent periods in a row, JACK thread only
+    std::atomic<int> _longest_gap {0};
+    std::atomic<bool> _forget {false};
 };
 
 bool near(double value, double want)
@@ -181,7 +202,16 @@ void TestAudioStream::passes_sound_through_a_jack_server()
 
         pipe.muted = false;
         pipe.volume = 1.0;
+        QTRY_VERIFY_WITH_TIMEOUT(near(pipe.level, TONE_RMS), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(near(tone.heard(), TONE_AMPLITUDE), 5000);
+
+        // Raising the delay to 300 ms silences the output until the line holds it: 57 periods
+        // of 256 frames, fewer only if the tone client itself missed periods.
+        tone.forget_gaps();
+        QTRY_VERIFY_WITH_TIMEOUT(tone.gaps_forgotten(), 5000);
         pipe.delay_ms = 300;
+        QTRY_VERIFY_WITH_TIMEOUT(tone.longest_gap() > 0, 5000);
+        QVERIFY2(tone.longest_gap() >= 50, qPrintable(QString::number(tone.longest_gap())));
         QTRY_VERIFY_WITH_TIMEOUT(near(pipe.level, TONE_RMS), 5000);
         pipe.delay_ms = 0;
 
