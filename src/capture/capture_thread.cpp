@@ -193,6 +193,10 @@ void CaptureThread::run()
         }
         {
             std::lock_guard g(_lock);
+            // A configure() since the test above has emptied the mailbox for the new source;
+            // this frame must not refill it.
+            if (_config != applied)
+                continue;
             _frame = frame;
             ++_frame_id;
             _frame_t = now;

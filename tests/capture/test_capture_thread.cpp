@@ -2,10 +2,10 @@
 #include "support/fake_source.h"
 #include "support/manual_clock.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QTest>
 
+#include <atomic>
 #include <mutex>
 
 // Collects status texts and rates straight from the worker thread.
@@ -54,6 +54,7 @@ class TestCaptureThread : public QObject
 private slots:
     void reopens_only_on_a_different_configuration();
     void frame_read_across_a_reconfiguration_is_dropped();
+    void frame_checked_just_before_a_reconfiguration_is_dropped();
     void loss_is_announced_once_and_recovery_announces_the_received_size();
     void stats_cover_the_elapsed_time();
     void read_errors_are_reported_and_the_same_source_is_read_again();
@@ -72,9 +73,18 @@ void TestCaptureThread::reopens_only_on_a_different_configuration()
     QCOMPARE(rec.count("Ouverture de la carte…"), 1);
     QVERIFY(rec.status().contains("Mode démo · 64×48"));
 
-    // The same six values again: the mailbox is emptied once, the source stays open.
+    // The same six values again, while the read waits: the mailbox is emptied (its id stays),
+    // the source stays open, and frames go on once the read returns.
+    ctl->set_mode(SourceControl::Mode::Block);
+    QTRY_COMPARE(ctl->blocked.load(), 1);
     const int64_t before = w.latest().id;
+    QVERIFY(!w.latest().frame.empty());
     w.configure(std::nullopt, 1920, 1080, 60, "YUY2", "DSHOW");
+    QVERIFY(w.latest().frame.empty());
+    QCOMPARE(w.latest().t, 0.0);
+    QCOMPARE(w.latest().id, before);
+    ctl->set_mode(SourceControl::Mode::Frames);
+    ctl->release_block();
     QTRY_VERIFY(w.latest().id > before + 5);
     QCOMPARE(ctl->open_count(), size_t(1));
     QCOMPARE(rec.count("Ouverture de la carte…"), 1);
@@ -117,6 +127,37 @@ void TestCaptureThread::frame_read_across_a_reconfiguration_is_dropped()
     w.stop();
 }
 
+void TestCaptureThread::frame_checked_just_before_a_reconfiguration_is_dropped()
+{
+    // configure() lands after the worker has checked the configuration for a frame and before it
+    // stores it: the worker reads this clock in between, and the armed clock makes the call.
+    auto ctl = std::make_shared<SourceControl>();
+    ctl->mode = SourceControl::Mode::Block;
+    std::atomic<bool> armed {false};
+    CaptureThread *worker = nullptr;
+    const Clock clock = [&armed, &worker] {
+        if (armed.exchange(false))
+            worker->configure(std::nullopt, 1280, 720, 60);
+        return 100.0;
+    };
+    CaptureThread w(nullptr, fake_factory(ctl), clock);
+    worker = &w;
+    w.configure(std::nullopt, 640, 480, 60);
+    w.start_capture();
+    QTRY_COMPARE(ctl->blocked.load(), 1);
+
+    armed = true;
+    ctl->set_mode(SourceControl::Mode::Fail);
+    ctl->release_block(); // the blocked read returns its frame
+    QTRY_COMPARE(ctl->open_count(), size_t(2));
+    QVERIFY(!armed);
+    const int reads = ctl->reads;
+    QTRY_VERIFY(ctl->reads > reads + 3);
+    QCOMPARE(w.latest().id, int64_t(0));
+    QVERIFY(w.latest().frame.empty());
+    w.stop();
+}
+
 void TestCaptureThread::loss_is_announced_once_and_recovery_announces_the_received_size()
 {
     ManualClock clock(100.0);
@@ -134,10 +175,10 @@ void TestCaptureThread::loss_is_announced_once_and_recovery_announces_the_receiv
     ctl->set_mode(SourceControl::Mode::Fail);
     const int reads = ctl->reads;
     QTRY_VERIFY(ctl->reads > reads + 3);
-    clock.advance(1.9);
+    clock.set(102.0); // exactly 2.0 s after the last good frame: not yet lost
     QTRY_VERIFY(ctl->reads > reads + 10);
     QCOMPARE(rec.count("Aucun signal vidéo : signal perdu"), 0);
-    clock.advance(0.2); // now more than 2.0 s after the last good frame
+    clock.set(102.01); // more than 2.0 s
     QTRY_COMPARE(rec.count("Aucun signal vidéo : signal perdu"), 1);
     clock.advance(10.0);
     const int later = ctl->reads;
@@ -232,11 +273,11 @@ void TestCaptureThread::stop_returns_with_a_blocked_read_and_nothing_aborts()
     w->start_capture();
     QTRY_COMPARE(ctl->blocked.load(), 1);
 
-    QElapsedTimer t;
-    t.start();
+    // stop() comes back although the read never returns (a stop that waited for the loop would
+    // hang here), and lets the worker go.
     w->stop();
-    QVERIFY2(t.elapsed() < 3500, qPrintable(QString::number(t.elapsed())));
     QVERIFY(w->isRunning());
+    QVERIFY(!w->parent());
     QCOMPARE(CaptureThread::abandoned_count(), 1);
     // The owner goes away as the window does at exit; a running QThread destroyed with it would
     // abort the process here.
