@@ -54,3 +54,8 @@ int Tween::duration_ms() const
 {
     return _anim->duration();
 }
+
+double Tween::target() const
+{
+    return _anim->endValue().toDouble();
+}

@@ -29,7 +29,10 @@ public:
 
     bool running() const;
     int duration_ms() const;
+    // Where the last to() heads; meaningful while running().
+    double target() const;
     QVariantAnimation &animation() { return *_anim; }
+    const QVariantAnimation &animation() const { return *_anim; }
 
 private:
     double _value;

@@ -51,6 +51,7 @@ void VideoView::set_frame(const Frame &bgr)
     if (!shown.isContinuous())
         shown = shown.clone();
 
+    _image = QImage(); // never left wrapping a buffer that may be gone
     _frame = shown;
     _image = _qimage(_frame);
     _image.setDevicePixelRatio(dpr);

@@ -37,6 +37,7 @@ public:
     void fade_in(int ms = 550);
     void set_veil(double value);
     double veil() const { return _veil.value(); }
+    const Tween &veil_tween() const { return _veil; }
 
     void set_adjust(int bright, double contrast, double sat);
     void set_frame(const Frame &bgr);

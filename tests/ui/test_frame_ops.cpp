@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <opencv2/imgproc.hpp>
+
 class TestFrameOps : public QObject
 {
     Q_OBJECT
@@ -10,6 +12,8 @@ private slots:
     void letterbox_data();
     void letterbox();
     void scaling_shares_a_frame_of_the_right_size();
+    void scaling_filter_data();
+    void scaling_filter();
     void lut_data();
     void lut();
     void adjustment_never_writes_its_input_data();
@@ -34,6 +38,7 @@ void TestFrameOps::letterbox_data()
     // Scale 2.5: 2.5 rounds to 2 and 7.5 to 8 (halves to even); the rest centres rounding down.
     QTest::newRow("half to even, down") << QSize(5, 100) << QSize(2, 1) << QRect(0, 49, 5, 2);
     QTest::newRow("half to even, up") << QSize(5, 100) << QSize(2, 3) << QRect(0, 46, 5, 8);
+    QTest::newRow("half to even, width") << QSize(100, 5) << QSize(1, 2) << QRect(49, 0, 2, 5);
     QTest::newRow("odd remainder centres down")
         << QSize(101, 50) << QSize(100, 50) << QRect(0, 0, 100, 50);
     QTest::newRow("never below one pixel") << QSize(3, 3) << QSize(3000, 1) << QRect(0, 1, 3, 1);
@@ -61,6 +66,37 @@ void TestFrameOps::scaling_shares_a_frame_of_the_right_size()
     QCOMPARE(down.at<cv::Vec3b>(100, 100), cv::Vec3b(10, 20, 30));
 }
 
+void TestFrameOps::scaling_filter_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<int>("other");
+    QTest::newRow("shrinking is bilinear")
+        << QSize(40, 30) << int(cv::INTER_LINEAR) << int(cv::INTER_CUBIC);
+    QTest::newRow("enlarging is bicubic")
+        << QSize(100, 75) << int(cv::INTER_CUBIC) << int(cv::INTER_LINEAR);
+}
+
+void TestFrameOps::scaling_filter()
+{
+    QFETCH(QSize, area);
+    QFETCH(int, filter);
+    QFETCH(int, other);
+    // A busy picture, so that the two filters give different pixels.
+    Frame src(48, 64, CV_8UC3);
+    for (int y = 0; y < src.rows; ++y)
+        for (int x = 0; x < src.cols; ++x)
+            src.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar((x * 37 + y * 91) % 256),
+                                                uchar((x * 53) % 256), uchar((y * 29) % 256));
+    const Frame out = scale_for_display(src, ::letterbox(area.width(), area.height(), 64, 48));
+    QCOMPARE(QSize(out.cols, out.rows), area);
+    Frame want, unwanted;
+    cv::resize(src, want, cv::Size(area.width(), area.height()), 0, 0, filter);
+    cv::resize(src, unwanted, cv::Size(area.width(), area.height()), 0, 0, other);
+    QVERIFY(cv::norm(want, unwanted, cv::NORM_INF) > 0);
+    QCOMPARE(cv::norm(out, want, cv::NORM_INF), 0.0);
+}
+
 void TestFrameOps::lut_data()
 {
     QTest::addColumn<int>("bright");
@@ -73,6 +109,8 @@ void TestFrameOps::lut_data()
     QTest::newRow("contrast 1.5, +100 clips") << 100 << 1.5 << 200 << 255;
     QTest::newRow("brightness −100 clips at 0") << -100 << 1.0 << 50 << 0;
     QTest::newRow("contrast 1.2 truncates 0.4 down") << 0 << 1.2 << 130 << 130;
+    // In double precision (18 − 128)·1.1 + 128 is 6.99999…; in single precision it is 7.
+    QTest::newRow("single precision") << 0 << 1.1 << 18 << 7;
 }
 
 void TestFrameOps::lut()

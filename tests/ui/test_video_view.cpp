@@ -30,7 +30,10 @@ private slots:
     void adjustment_applies_to_the_display_frame_only();
     void tiny_view_ignores_frames();
     void resize_rescales_the_last_frame();
+    void veil_covers_the_picture_data();
     void veil_covers_the_picture();
+    void fades_start_from_the_current_veil_data();
+    void fades_start_from_the_current_veil();
     void clearing_shows_black();
     void backdrop_versions();
     void backdrop_rebuilds_at_most_every_interval();
@@ -123,19 +126,57 @@ void TestVideoView::resize_rescales_the_last_frame()
     QCOMPARE(v.display_frame().cols, 320);
 }
 
+void TestVideoView::veil_covers_the_picture_data()
+{
+    QTest::addColumn<double>("veil");
+    QTest::addColumn<int>("red"); // of a white picture under the veil
+    QTest::newRow("opaque") << 1.0 << 0;
+    QTest::newRow("beyond one is opaque") << 1.5 << 0;
+    QTest::newRow("half: alpha int(127.5)") << 0.5 << 255 - 127;
+    QTest::newRow("faintest painted: alpha 1") << 0.004 << 254;
+    QTest::newRow("0.003 is not painted") << 0.003 << 255;
+    QTest::newRow("none") << 0.0 << 255;
+}
+
 void TestVideoView::veil_covers_the_picture()
 {
+    QFETCH(double, veil);
+    QFETCH(int, red);
     VideoView v;
     v.resize(64, 36);
     v.set_frame(solid(64, 36, cv::Scalar(255, 255, 255)));
-    v.set_veil(1.0);
-    QCOMPARE(pixel(v, 30, 20), QColor(Qt::black));
-    v.set_veil(0.5);
-    QCOMPARE(pixel(v, 30, 20).red(), 255 - 127); // alpha int(127.5) = 127 over white
-    v.set_veil(0.003); // too faint to paint at all
-    QCOMPARE(pixel(v, 30, 20), QColor(Qt::white));
-    v.fade_out();
-    QCOMPARE(v.veil(), 0.003);
+    v.set_veil(veil);
+    QCOMPARE(v.veil(), veil);
+    const QColor c = pixel(v, 30, 20);
+    QCOMPARE(c.red(), red);
+    QCOMPARE(c.blue(), red);
+}
+
+void TestVideoView::fades_start_from_the_current_veil_data()
+{
+    QTest::addColumn<bool>("in");
+    QTest::addColumn<double>("target");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("fade out") << false << 1.0 << 160;
+    QTest::newRow("fade in") << true << 0.0 << 550;
+}
+
+void TestVideoView::fades_start_from_the_current_veil()
+{
+    QFETCH(bool, in);
+    QFETCH(double, target);
+    QFETCH(int, ms);
+    VideoView v;
+    v.set_veil(0.25);
+    if (in)
+        v.fade_in();
+    else
+        v.fade_out();
+    QCOMPARE(v.veil(), 0.25);
+    QVERIFY(v.veil_tween().running());
+    QCOMPARE(v.veil_tween().target(), target);
+    QCOMPARE(v.veil_tween().duration_ms(), ms);
+    QCOMPARE(v.veil_tween().animation().easingCurve().type(), QEasingCurve::OutCubic);
 }
 
 void TestVideoView::clearing_shows_black()
