@@ -2,10 +2,10 @@
 #include "support/fake_source.h"
 #include "support/manual_clock.h"
 #include "ui/no_signal_screen.h"
+#include "ui/tween.h"
 #include "ui/video_view.h"
 #include "window/main_window.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
@@ -68,6 +68,8 @@ private slots:
     void only_a_frame_after_the_reconfiguration_lifts_the_veil();
     void display_rate_is_recomputed_once_a_second();
     void reconfiguration_clears_and_fades_out();
+    void blur_follows_the_demand_data();
+    void blur_follows_the_demand();
     void no_signal_clears_the_picture();
     void closing_with_a_blocked_read_returns_promptly();
 };
@@ -143,9 +145,12 @@ void TestMainWindow::only_a_frame_after_the_reconfiguration_lifts_the_veil()
     r.next_frame();
     r.w->_tick();
     QVERIFY(!r.w->_await_t);
-    // Fading in over 550 ms from black.
-    QTRY_VERIFY(r.w->view->veil() < 1.0);
-    QTRY_COMPARE(r.w->view->veil(), 0.0);
+    // Fading in from black over 550 ms.
+    const Tween &veil = r.w->view->veil_tween();
+    QVERIFY(veil.running());
+    QCOMPARE(veil.target(), 0.0);
+    QCOMPARE(veil.duration_ms(), 550);
+    QCOMPARE(veil.value(), 1.0);
 }
 
 void TestMainWindow::display_rate_is_recomputed_once_a_second()
@@ -175,14 +180,50 @@ void TestMainWindow::reconfiguration_clears_and_fades_out()
     Rig r;
     r.next_frame();
     r.w->_tick();
-    QTRY_COMPARE(r.w->view->veil(), 0.0);
+    r.w->view->set_veil(0.0); // as once the fade-in has ended
 
     r.clock.set(300.0);
     r.w->_apply_capture();
     QVERIFY(r.w->_last_raw.empty());
     QVERIFY(r.w->view->source_frame().empty());
     QCOMPARE(r.w->_await_t, std::optional<double>(300.0));
-    QTRY_COMPARE(r.w->view->veil(), 1.0);
+    // The picture fades out over 160 ms from where it was.
+    const Tween &veil = r.w->view->veil_tween();
+    QVERIFY(veil.running());
+    QCOMPARE(veil.target(), 1.0);
+    QCOMPARE(veil.duration_ms(), 160);
+    QCOMPARE(veil.value(), 0.0);
+}
+
+void TestMainWindow::blur_follows_the_demand_data()
+{
+    QTest::addColumn<double>("p");
+    QTest::addColumn<bool>("panel_open");
+    QTest::addColumn<bool>("needs_blur");
+    QTest::addColumn<bool>("blur");
+    QTest::newRow("panel closed") << 0.0 << false << false << false;
+    QTest::newRow("panel at the threshold") << 0.001 << false << false << false;
+    QTest::newRow("panel just out") << 0.0011 << false << false << true;
+    QTest::newRow("panel opening") << 0.0 << true << false << true;
+    QTest::newRow("onboarding") << 0.0 << false << true << true;
+}
+
+void TestMainWindow::blur_follows_the_demand()
+{
+    QFETCH(double, p);
+    QFETCH(bool, panel_open);
+    QFETCH(bool, needs_blur);
+    QFETCH(bool, blur);
+    Rig r;
+    r.next_frame();
+    r.w->_tick();
+    QVERIFY(!r.w->view->backdrop());
+
+    r.w->_p = p;
+    r.w->panel_open = panel_open;
+    r.w->_needs_blur = needs_blur;
+    r.w->_tick(); // no new frame: the demand alone switches the backdrop
+    QCOMPARE(bool(r.w->view->backdrop()), blur);
 }
 
 void TestMainWindow::no_signal_clears_the_picture()
@@ -211,11 +252,11 @@ void TestMainWindow::closing_with_a_blocked_read_returns_promptly()
     r.ctl->set_mode(SourceControl::Mode::Block);
     QTRY_COMPARE(r.ctl->blocked.load(), 1);
     r.w->show();
-    QElapsedTimer t;
-    t.start();
+    // close() comes back although the read never returns (a close that waited for it would
+    // hang here), leaving the worker running.
     r.w->close();
-    QVERIFY2(t.elapsed() < 3500, qPrintable(QString::number(t.elapsed())));
     CaptureThread *worker = r.w->capture;
+    QVERIFY(worker->isRunning());
     r.w.reset(); // the window goes; the stuck worker must not take the process with it
     r.ctl->release_block();
     QTRY_VERIFY(worker->isFinished());
