@@ -22,6 +22,10 @@ bool OpenCvSource::read(Frame &out)
     // already be published.
     Frame f;
     const bool ok = _cap.read(f);
+    // A backend may hand back a header over its own buffer, which it refills at the next read;
+    // a frame that does not own its pixels is copied.
+    if (!f.empty() && !f.u)
+        f = f.clone();
     out = f;
     return ok;
 }
