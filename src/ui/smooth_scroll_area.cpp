@@ -11,19 +11,16 @@ int scroll_glide_target(int base, int angle_delta_y, int minimum, int maximum)
     return static_cast<int>(std::clamp(aim, double(minimum), double(maximum)));
 }
 
-SmoothScrollArea::SmoothScrollArea(QWidget *parent) : QScrollArea(parent)
+SmoothScrollArea::SmoothScrollArea(QWidget *parent)
+    : QScrollArea(parent)
+    , _glide(
+          0.0, [this] { verticalScrollBar()->setValue(static_cast<int>(_glide.value())); },
+          GLIDE_MS, QEasingCurve::OutCubic)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-
-    _anim.setDuration(GLIDE_MS);
-    _anim.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        if (!_retargeting)
-            verticalScrollBar()->setValue(v.toInt());
-    });
 }
 
 void SmoothScrollArea::wheelEvent(QWheelEvent *e)
@@ -33,17 +30,11 @@ void SmoothScrollArea::wheelEvent(QWheelEvent *e)
         e->ignore();
         return;
     }
-    const bool gliding = _anim.state() == QAbstractAnimation::Running;
-    const int base = gliding ? _target : bar->value();
+    const int base = _glide.running() ? _target : bar->value();
     _target = scroll_glide_target(base, e->angleDelta().y(), bar->minimum(), bar->maximum());
 
-    // Changing the end points of a stopped animation re-evaluates it at its old time; those values
-    // must not reach the bar, which stays where it is until the new glide moves it.
-    _retargeting = true;
-    _anim.stop();
-    _anim.setStartValue(bar->value());
-    _anim.setEndValue(_target);
-    _anim.start();
-    _retargeting = false;
+    // From where the bar is now, which a drag may have moved since the last glide.
+    _glide.set(bar->value());
+    _glide.to(_target);
     e->accept();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "tween.h"
+
 #include <QScrollArea>
-#include <QVariantAnimation>
 
 // Where a wheel turn sends the glide: `base` (the running glide's target, else the bar's value)
 // moved against the vertical angle delta, 0.55 pixel per unit (66 per standard notch), clamped
@@ -24,13 +25,12 @@ public:
     explicit SmoothScrollArea(QWidget *parent = nullptr);
 
     int target() const { return _target; }
-    QVariantAnimation &glide() { return _anim; }
+    QVariantAnimation &glide() { return _glide.animation(); }
 
 protected:
     void wheelEvent(QWheelEvent *e) override;
 
 private:
     int _target = 0;
-    bool _retargeting = false;
-    QVariantAnimation _anim;
+    Tween _glide; // the bar's position while gliding; truncated onto the bar
 };
