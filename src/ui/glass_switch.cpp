@@ -34,7 +34,28 @@ GlassSwitch::GlassSwitch(QWidget *parent)
     setFixedSize(WIDTH, HEIGHT);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::toggled, this, [this](bool on) { _pos.to(on ? 1.0 : 0.0); });
+}
+
+void GlassSwitch::checkStateSet()
+{
+    QAbstractButton::checkStateSet();
+    _slide_to_state();
+}
+
+void GlassSwitch::nextCheckState()
+{
+    QAbstractButton::nextCheckState();
+    _slide_to_state();
+}
+
+void GlassSwitch::_slide_to_state()
+{
+    // setChecked reaches checkStateSet also when the state does not change; a knob already
+    // there, or on its way there, is left alone rather than sent off on a fresh run.
+    const double target = isChecked() ? 1.0 : 0.0;
+    if (_pos.running() ? _pos.target() == target : _pos.value() == target)
+        return;
+    _pos.to(target);
 }
 
 void GlassSwitch::paintEvent(QPaintEvent *)

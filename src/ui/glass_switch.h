@@ -37,8 +37,15 @@ public:
     Tween &pos() { return _pos; }
 
 protected:
+    // Every change of the checked state passes through one of these two, a click through
+    // nextCheckState, setChecked and toggle through checkStateSet, and both run whether or not
+    // the switch's signals are blocked (settings are restored with them blocked).
+    void checkStateSet() override;
+    void nextCheckState() override;
     void paintEvent(QPaintEvent *e) override;
 
 private:
+    void _slide_to_state();
+
     Tween _pos;
 };

@@ -14,6 +14,8 @@
 
 using Factory = std::function<QWidget *(QWidget *parent)>;
 Q_DECLARE_METATYPE(Factory)
+using SwitchChange = std::function<void(GlassSwitch &)>;
+Q_DECLARE_METATYPE(SwitchChange)
 
 namespace {
 
@@ -86,7 +88,9 @@ private slots:
     void switch_track_colour();
     void switch_on_overshoots_and_settles();
     void switch_off_mirrors();
+    void switch_animates_alike_from_code_and_click_data();
     void switch_animates_alike_from_code_and_click();
+    void switch_setting_the_same_state_keeps_the_knob_still();
     void switch_paints_track_and_knob();
 
     void button_fill_data();
@@ -239,20 +243,80 @@ void TestGlassButtons::switch_off_mirrors()
     QCOMPARE(switch_knob_rect(track, sw.pos().value()).left(), 4.0);
 }
 
+void TestGlassButtons::switch_animates_alike_from_code_and_click_data()
+{
+    QTest::addColumn<bool>("from"); // the settled state before the change
+    QTest::addColumn<SwitchChange>("change");
+
+    const SwitchChange click = [](GlassSwitch &sw) { sw.click(); };
+    const SwitchChange toggle = [](GlassSwitch &sw) { sw.toggle(); };
+    const SwitchChange set = [](GlassSwitch &sw) { sw.setChecked(!sw.isChecked()); };
+    // Restoring saved settings sets the switch with its signals blocked.
+    const SwitchChange blocked_set = [](GlassSwitch &sw) {
+        const QSignalBlocker quiet(sw);
+        sw.setChecked(!sw.isChecked());
+    };
+    const SwitchChange blocked_toggle = [](GlassSwitch &sw) {
+        const QSignalBlocker quiet(sw);
+        sw.toggle();
+    };
+
+    for (const bool from : {false, true}) {
+        const char *to = from ? "off" : "on";
+        QTest::addRow("click %s", to) << from << click;
+        QTest::addRow("setChecked %s", to) << from << set;
+        QTest::addRow("setChecked %s, signals blocked", to) << from << blocked_set;
+        QTest::addRow("toggle %s", to) << from << toggle;
+        QTest::addRow("toggle %s, signals blocked", to) << from << blocked_toggle;
+    }
+}
+
 void TestGlassButtons::switch_animates_alike_from_code_and_click()
 {
-    GlassSwitch by_code;
-    GlassSwitch by_click;
-    by_code.setChecked(true);
-    by_click.click();
-    QVERIFY(by_click.isChecked());
-    for (GlassSwitch *sw : {&by_code, &by_click}) {
-        QVERIFY(sw->pos().running());
-        QCOMPARE(sw->pos().value(), 0.0); // no jump
-        QCOMPARE(heading(sw->pos()), 1.0);
-        QCOMPARE(sw->pos().duration_ms(), GlassSwitch::SLIDE_MS);
-        QCOMPARE(sw->pos().animation().easingCurve().type(), QEasingCurve::OutBack);
+    QFETCH(bool, from);
+    QFETCH(SwitchChange, change);
+
+    GlassSwitch sw;
+    sw.setChecked(from);
+    sw.pos().set(from ? 1.0 : 0.0);
+    const double start = sw.pos().value();
+
+    change(sw);
+    QCOMPARE(sw.isChecked(), !from);
+    QVERIFY(sw.pos().running());
+    QCOMPARE(sw.pos().value(), start); // no jump
+    QCOMPARE(sw.pos().target(), from ? 0.0 : 1.0);
+    QCOMPARE(heading(sw.pos()), from ? 0.0 : 1.0);
+    QCOMPARE(sw.pos().duration_ms(), GlassSwitch::SLIDE_MS);
+    QCOMPARE(sw.pos().animation().easingCurve().type(), QEasingCurve::OutBack);
+
+    // Turned back mid-way, the knob heads home from where it is.
+    sw.pos().animation().setCurrentTime(GlassSwitch::SLIDE_MS / 3);
+    const double part = sw.pos().value();
+    {
+        const QSignalBlocker quiet(sw);
+        sw.setChecked(from);
     }
+    QVERIFY(sw.pos().running());
+    QCOMPARE(sw.pos().animation().startValue().toDouble(), part);
+    QCOMPARE(sw.pos().target(), start);
+}
+
+void TestGlassButtons::switch_setting_the_same_state_keeps_the_knob_still()
+{
+    GlassSwitch sw;
+    sw.setChecked(true);
+    finish(sw.pos());
+    sw.setChecked(true);
+    QVERIFY(!sw.pos().running());
+    QCOMPARE(sw.pos().value(), 1.0);
+
+    // On its way, the knob is not sent off again with a fresh run.
+    sw.setChecked(false);
+    sw.pos().animation().setCurrentTime(100);
+    sw.setChecked(false);
+    QCOMPARE(sw.pos().animation().currentTime(), 100);
+    QCOMPARE(sw.pos().target(), 0.0);
 }
 
 void TestGlassButtons::switch_paints_track_and_knob()
