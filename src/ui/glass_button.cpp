@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 QColor glass_button_fill(bool primary, double hover)
 {
     if (primary)
@@ -17,6 +19,14 @@ QColor glass_button_fill(bool primary, double hover)
 double glass_button_scale(double press)
 {
     return 1.0 - GlassButton::PRESS_SHRINK * press;
+}
+
+QPointF glass_button_label_origin(QSize size, const QFontMetricsF &metrics, const QString &text)
+{
+    const double x = (size.width() - metrics.horizontalAdvance(text)) / 2.0;
+    const double baseline
+        = (size.height() - (metrics.ascent() + metrics.descent())) / 2.0 + metrics.ascent();
+    return QPointF(std::round(x), std::round(baseline));
 }
 
 GlassButton::GlassButton(const QString &text, bool primary, QWidget *parent)
@@ -76,6 +86,9 @@ void GlassButton::paintEvent(QPaintEvent *)
     p.fillPath(path, glass_button_fill(_primary, h));
     paint_glass_edge(p, path, r, _primary ? PRIMARY_EDGE : SECONDARY_EDGE);
 
+    // Text drawn unscaled is snapped to whole pixels, text under the shrink is not; laid out in a
+    // rectangle, the pressed label would land up to a pixel away from the resting one. One
+    // rounded origin for both keeps the shrink to what the transform does to it.
     p.setPen(_primary ? PRIMARY_TEXT : TEXT);
-    p.drawText(rect(), Qt::AlignCenter, text());
+    p.drawText(glass_button_label_origin(size(), QFontMetricsF(font(), this), text()), text());
 }

@@ -3,13 +3,18 @@
 #include "tween.h"
 
 #include <QColor>
+#include <QFontMetricsF>
+#include <QPointF>
 #include <QPushButton>
+#include <QSize>
 
 // Fill of a glass button at hover h (0.0 to 1.0): the accent lightened toward white for the
 // primary action, translucent white otherwise.
 QColor glass_button_fill(bool primary, double hover);
 // Scale about the centre at press pr (0.0 to 1.0): a full press shrinks the button by 2 %.
 double glass_button_scale(double press);
+// Left end of the baseline of `text` centred in a widget of `size`, on whole logical pixels.
+QPointF glass_button_label_origin(QSize size, const QFontMetricsF &metrics, const QString &text);
 
 // A capsule push button; the primary one, the main action of a screen, in the accent colour.
 // Hovering lightens it, pressing shrinks it slightly; leaving while held releases the shrink.

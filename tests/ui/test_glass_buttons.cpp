@@ -61,6 +61,32 @@ void mouse(QWidget &w, QEvent::Type type)
     QApplication::sendEvent(&w, &e);
 }
 
+// The vertical centre of what `text` adds to the button in its current state, weighted by how
+// much each pixel changes: rendering the same button without its label leaves only the glass to
+// subtract.
+double label_centre_y(GlassButton &b, const QString &text)
+{
+    b.setText(text);
+    const QImage with = b.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    b.setText(QStringLiteral(" "));
+    const QImage without = b.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    b.setText(text);
+
+    double sum = 0.0;
+    double weighted = 0.0;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            const QRgb a = with.pixel(x, y);
+            const QRgb o = without.pixel(x, y);
+            const double ink = std::abs(qRed(a) - qRed(o)) + std::abs(qGreen(a) - qGreen(o))
+                + std::abs(qBlue(a) - qBlue(o)) + std::abs(qAlpha(a) - qAlpha(o));
+            sum += ink;
+            weighted += ink * (y + 0.5);
+        }
+    }
+    return sum > 0.0 ? weighted / sum / with.devicePixelRatio() : -1.0;
+}
+
 // Where an animated value is heading, and whether it is on its way.
 double heading(Tween &t)
 {
@@ -100,6 +126,8 @@ private slots:
     void button_leaving_while_held_releases();
     void button_primary_paints_in_accent();
     void button_paints_the_shrink();
+    void button_label_stays_put_when_pressed_data();
+    void button_label_stays_put_when_pressed();
     void button_text_colour_data();
     void button_text_colour();
 
@@ -444,6 +472,44 @@ void TestGlassButtons::button_paints_the_shrink()
     QCOMPARE(qAlpha(pressed.pixel(0, 23)), 0);
     QCOMPARE(qAlpha(pressed.pixel(199, 23)), 0);
     QVERIFY(qAlpha(pressed.pixel(3, 23)) > 0);
+}
+
+void TestGlassButtons::button_label_stays_put_when_pressed_data()
+{
+    QTest::addColumn<bool>("primary");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("point_size"); // the application's font is "Segoe UI" 10 pt
+
+    QTest::newRow("primary, onboarding height")
+        << true << QStringLiteral("Enregistrer et continuer") << 46 << 10.0;
+    QTest::newRow("secondary, legal page height")
+        << false << QStringLiteral("Fermer") << 42 << 10.0;
+    QTest::newRow("default height")
+        << false << QStringLiteral("Commencer") << GlassButton::HEIGHT << 10.0;
+    QTest::newRow("larger font") << true << QStringLiteral("Commencer") << 46 << 12.0;
+}
+
+void TestGlassButtons::button_label_stays_put_when_pressed()
+{
+    QFETCH(bool, primary);
+    QFETCH(QString, text);
+    QFETCH(int, height);
+    QFETCH(double, point_size);
+
+    GlassButton b(text, primary);
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPointSizeF(point_size);
+    b.setFont(f);
+    b.setFixedHeight(height);
+    b.resize(220, height);
+    const double rest = label_centre_y(b, text);
+    b.press().set(1.0);
+    const double pressed = label_centre_y(b, text);
+    QVERIFY(rest > 0.0 && pressed > 0.0);
+    // A 2 % shrink about the centre moves a label near the centre by far less than a pixel.
+    QVERIFY2(std::abs(pressed - rest) < 0.5,
+             qPrintable(QStringLiteral("rest %1, pressed %2").arg(rest).arg(pressed)));
 }
 
 void TestGlassButtons::button_text_colour_data()
