@@ -13,7 +13,11 @@ QWidget *row_widget(const QString &label, QWidget *control, int width)
     box->setContentsMargins(14, 7, 12, 7);
     box->setSpacing(10);
     control->setFixedWidth(width);
-    box->addWidget(new QLabel(label), 1, Qt::AlignVCenter);
+    // A label that does not fit beside the control in the user's font wraps instead of pushing
+    // the row, and the whole page with it, wider than the panel.
+    auto *text = new QLabel(label);
+    text->setWordWrap(true);
+    box->addWidget(text, 1, Qt::AlignVCenter);
     box->addWidget(control, 0, Qt::AlignVCenter);
     return row;
 }

@@ -4,6 +4,11 @@
 #include "capture/capture_thread.h"
 #include "capture/video_devices.h"
 #include "common/asset_path.h"
+#include "panel_layout.h"
+#include "settings_values.h"
+#include "status_line.h"
+#include "ui/glass_panel.h"
+#include "ui/level_meter.h"
 #include "ui/no_signal_screen.h"
 #include "ui/toast.h"
 #include "ui/video_view.h"
@@ -11,11 +16,12 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QRegion>
+#include <QSettings>
 #include <QShowEvent>
 
-#include <numeric>
-
-MainWindow::MainWindow(MainWindowDeps deps) : _clock(deps.clock)
+MainWindow::MainWindow(MainWindowDeps deps)
+    : _clock(deps.clock), _local_now(std::move(deps.local_now)), _status_text(STARTING_TEXT)
 {
     setWindowTitle(QStringLiteral("Orlavo"));
     setWindowIcon(QIcon(asset_path(QStringLiteral("icon.ico"))));
@@ -28,20 +34,47 @@ MainWindow::MainWindow(MainWindowDeps deps) : _clock(deps.clock)
 
     audio = std::make_unique<AudioPipe>();
 
+    settings = deps.settings_file.isEmpty()
+        ? new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orlavo"),
+                        QStringLiteral("Orlavo"), this)
+        : new QSettings(deps.settings_file, QSettings::IniFormat, this);
+    onboarded = read_bool(*settings, QStringLiteral("onboarded")).value_or(false);
+
     _video_devices = deps.video_devices ? *deps.video_devices : list_video_devices();
     const AudioDeviceLists sound = deps.audio_devices ? *deps.audio_devices : list_audio_devices();
     _audio_inputs = sound.inputs;
     _audio_outputs = sound.outputs;
     _shown_t0 = _clock();
 
+    _save_timer.setSingleShot(true);
+    _save_timer.setInterval(SAVE_DELAY_MS);
+    connect(&_save_timer, &QTimer::timeout, this, &MainWindow::_save_settings);
+
     view = new VideoView(this, _clock);
     view->set_veil(1.0);
     setCentralWidget(view);
     // Children of the view stack in creation order, later ones above.
     nosignal = new NoSignalScreen(view);
+    glass = new GlassPanel([v = view] { return v->backdrop(); }, view);
+    glass->setFixedWidth(PANEL_W);
     toast = new Toast(view);
 
+    connect(&anim, &QVariantAnimation::valueChanged, this, &MainWindow::_on_panel_anim);
+    connect(&anim, &QVariantAnimation::finished, this, &MainWindow::_on_panel_anim_done);
+    idle.setSingleShot(true);
+    idle.setInterval(IDLE_MS);
+    connect(&idle, &QTimer::timeout, this, &MainWindow::_hide_cursor);
+
+    _build_panel();
+    _bind_keys();
+    _restore_settings();
+    _layout_panel();
+    glass->hide();
+
     connect(view, &VideoView::resized, this, &MainWindow::_on_view_resized);
+    connect(view, &VideoView::activity, this, &MainWindow::_on_activity);
+    connect(view, &VideoView::doubleClicked, this, &MainWindow::toggle_fullscreen);
+    connect(view, &VideoView::clicked, this, &MainWindow::_on_view_clicked);
     _place_overlays();
 
     tick.setTimerType(Qt::PreciseTimer);
@@ -54,55 +87,18 @@ MainWindow::MainWindow(MainWindowDeps deps) : _clock(deps.clock)
     _started = true;
     capture->start_capture();
     _apply_audio();
+    _update_status();
 }
 
-MainWindow::~MainWindow() = default;
-
-CaptureConfig MainWindow::capture_choice() const
+MainWindow::~MainWindow()
 {
-    CaptureConfig c;
-    if (!_video_devices.empty())
-        c.device_index = _video_devices.front().index;
-    c.width = 1920;
-    c.height = 1080;
-    c.fps = 60;
-    c.codec = "YUY2";
-    c.backend = "DSHOW";
-    return c;
+    // The controls are connected to this window's members; they go first, while those exist.
+    delete view;
 }
 
 double MainWindow::mean_latency_ms() const
 {
-    if (_latency_ms.empty())
-        return 0.0;
-    return std::accumulate(_latency_ms.begin(), _latency_ms.end(), 0.0)
-        / static_cast<double>(_latency_ms.size());
-}
-
-void MainWindow::_apply_capture()
-{
-    const CaptureConfig c = capture_choice();
-    capture->configure(c.device_index, c.width, c.height, c.fps, c.codec, c.backend);
-    _await_t = _clock();
-    _last_raw = Frame();
-    view->clear_frame();
-    if (_started)
-        view->fade_out();
-}
-
-void MainWindow::_apply_audio()
-{
-    // The default input and output until the panel's lists choose others.
-    try {
-        audio->start(std::nullopt, std::nullopt);
-        _audio_msg.clear();
-        _audio_mode = audio->exclusive ? QStringLiteral("Audio en mode direct : latence minimale")
-                                       : QStringLiteral("Audio en mode partagé Windows");
-    } catch (const std::exception &e) {
-        // The program runs on without sound; the message waits for the panel's warning line.
-        _audio_msg = QStringLiteral("Audio indisponible : ") + QString::fromUtf8(e.what());
-        _audio_mode.clear();
-    }
+    return mean_of(_latency_ms);
 }
 
 void MainWindow::_tick()
@@ -125,6 +121,14 @@ void MainWindow::_tick()
             _signal_seen = true;
     }
 
+    if (glass->isVisible()) {
+        const int64_t v = view->backdrop_version();
+        if (v != _bg_version) {
+            _bg_version = v;
+            glass->refresh_background();
+        }
+    }
+
     view->set_blur(_p > 0.001 || panel_open || _needs_blur);
 
     const double now = _clock();
@@ -132,14 +136,23 @@ void MainWindow::_tick()
         _display_fps = _shown / (now - _shown_t0);
         _shown = 0;
         _shown_t0 = now;
+        _update_status();
     }
 }
 
-void MainWindow::_ui_tick() { }
+void MainWindow::_ui_tick()
+{
+    if (_p > 0.001)
+        meter->feed(audio->level.load() * 4.0);
+}
 
 void MainWindow::_repaint_video()
 {
-    view->repaint();
+    // The open panel's glass changes only with the backdrop, through refresh_background.
+    if (glass->isVisible() && _p > 0.999 && anim.state() != QAbstractAnimation::Running)
+        view->repaint(QRegion(view->rect()).subtracted(QRegion(glass->geometry())));
+    else
+        view->repaint();
 }
 
 void MainWindow::_redraw()
@@ -152,11 +165,15 @@ void MainWindow::_redraw()
 
 void MainWindow::_place_overlays()
 {
+    for (QWidget *w : {splash, onboard, legal})
+        if (w)
+            w->setGeometry(view->rect());
     nosignal->setGeometry(view->rect());
 }
 
 void MainWindow::_on_view_resized()
 {
+    _layout_panel();
     toast->reposition();
     _place_overlays();
 }
@@ -166,21 +183,14 @@ void MainWindow::_on_stats(float fps)
     _capture_fps = fps;
 }
 
-void MainWindow::_on_status(const QString &text)
-{
-    const bool no_signal = text.startsWith(QStringLiteral("Aucun signal"));
-    if (no_signal) {
-        _last_raw = Frame();
-        view->clear_frame();
-    }
-    // Any other text, opening and errors included, takes the no-signal screen away.
-    nosignal->set_active(no_signal);
-    _status_text = text;
-}
-
 void MainWindow::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
+    if (!_fullscreen_restored) {
+        _fullscreen_restored = true;
+        if (read_bool(*settings, QStringLiteral("fullscreen")).value_or(false))
+            QTimer::singleShot(0, this, [this] { showFullScreen(); });
+    }
     if (!_titlebar_done) {
         _titlebar_done = true;
 #ifdef _WIN32
@@ -191,9 +201,11 @@ void MainWindow::showEvent(QShowEvent *e)
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
+    _save_timer.stop();
+    _save_settings();
     tick.stop();
     ui_tick.stop();
     audio->stop();
-    capture->stop();
+    capture->stop(); // waits at most 3 s for a read that never returns
     QMainWindow::closeEvent(e);
 }

@@ -7,34 +7,61 @@
 #include "common/frame.h"
 #include "common/monotonic_clock.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
+#include <vector>
 
 class AudioPipe;
 class CaptureThread;
+class GlassCombo;
+class GlassInfoButton;
+class GlassPanel;
+class GlassSegment;
+class GlassSlider;
+class GlassSwitch;
+class LevelMeter;
 class NoSignalScreen;
+class QLabel;
+class QHBoxLayout;
+class QSettings;
+class QShortcut;
+class SmoothScrollArea;
 class Toast;
 class VideoView;
 
 // What the window is built from. The program uses the defaults; tests replace the sources, the
-// clock and the device list so that nothing depends on the machine or on waiting.
+// clock, the device lists and the files so that nothing depends on the machine or on waiting.
 struct MainWindowDeps
 {
     SourceFactory sources; // empty: capture devices and the pattern
     Clock clock = monotonic_now;
     std::optional<DeviceList> video_devices; // no value: what the system lists
     std::optional<AudioDeviceLists> audio_devices; // no value: what the audio library lists
+    QString settings_file; // empty: the user's Orlavo.ini
+    std::function<QDateTime()> local_now = [] { return QDateTime::currentDateTime(); };
 };
 
-// The single top-level window. It owns the capture worker and the video view, moves the newest
-// frame to the screen (the frame pump, every 2 ms) and shuts everything down in order on close.
+// The single top-level window. It owns the capture worker, the audio pipe, the settings store
+// and the video view with everything laid over it (the no-signal screen, the glass settings
+// panel, the toast); it moves the newest frame to the screen (the frame pump, every 2 ms),
+// applies the panel's choices, keeps the status line, binds the shortcuts, takes screenshots,
+// saves and restores the user's choices, and shuts everything down in order on close.
 // GUI thread only; the worker's signals arrive queued.
+//
+// Its methods live in several files by concern: main_window.cpp (construction, frame pump,
+// close), main_window_panel.cpp (the panel and its slide), main_window_status.cpp (applying
+// choices, status line), main_window_keys.cpp (shortcuts, full screen, screenshots),
+// main_window_settings.cpp (persistence).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -42,29 +69,86 @@ class MainWindow : public QMainWindow
 public:
     static constexpr int LATENCY_SAMPLES = 60;
     static constexpr int FADE_IN_MS = 550;
+    static constexpr int SAVE_DELAY_MS = 600;
+    static constexpr int IDLE_MS = 2500;
 
     explicit MainWindow(MainWindowDeps deps = {});
     ~MainWindow() override;
 
-    // The capture choice that _apply_capture hands to the worker.
+    // The capture choice of the panel's lists, as _apply_capture hands it to the worker.
     CaptureConfig capture_choice() const;
 
     double capture_fps() const { return _capture_fps; }
     double display_fps() const { return _display_fps; }
-    // Mean of the latest frame latencies, 0.0 when none was measured.
     double mean_latency_ms() const;
     const QString &status_text() const { return _status_text; }
-    // Why sound is off ("Audio indisponible : …"), empty while it runs; and the mode it runs in.
-    const QString &audio_msg() const { return _audio_msg; }
-    const QString &audio_mode() const { return _audio_mode; }
+
+    void toggle_panel();
+    void toggle_fullscreen();
+    void screenshot();
 
     CaptureThread *capture = nullptr;
     std::unique_ptr<AudioPipe> audio;
+    QSettings *settings = nullptr;
+    bool onboarded = false;
     VideoView *view = nullptr;
     NoSignalScreen *nosignal = nullptr;
+    GlassPanel *glass = nullptr;
     Toast *toast = nullptr;
+    QVariantAnimation anim;
+    QTimer idle;
     QTimer tick;
     QTimer ui_tick;
+
+    // The panel's controls.
+    QLabel *dot = nullptr;
+    QLabel *status_label = nullptr;
+    QLabel *stat_capture = nullptr;
+    QLabel *stat_display = nullptr;
+    QLabel *stat_latency = nullptr;
+    GlassCombo *cb_device = nullptr;
+    GlassCombo *cb_res = nullptr;
+    GlassCombo *cb_fps = nullptr;
+    GlassSegment *cb_codec = nullptr;
+    GlassCombo *cb_backend = nullptr;
+    GlassCombo *cb_in = nullptr;
+    GlassCombo *cb_out = nullptr;
+    GlassSlider *sl_vol = nullptr;
+    GlassSlider *sl_delay = nullptr;
+    GlassSlider *sl_bright = nullptr;
+    GlassSlider *sl_contrast = nullptr;
+    GlassSlider *sl_sat = nullptr;
+    LevelMeter *meter = nullptr;
+    GlassSwitch *cb_mute = nullptr;
+    QLabel *audio_mode = nullptr;
+    QLabel *audio_msg = nullptr;
+    GlassInfoButton *info_button = nullptr;
+    SmoothScrollArea *scroll = nullptr;
+
+    // The full-view overlays of the first run and the legal page, children of the view; while
+    // one shows, the panel stays as it is. Absent until they are built.
+    QWidget *onboard = nullptr;
+    QWidget *legal = nullptr;
+    QWidget *splash = nullptr;
+
+    // The persisted controls, in the order they are restored and saved.
+    using ListControl = std::variant<GlassCombo *, GlassSegment *>;
+    struct PersistedList
+    {
+        QString key;
+        ListControl control;
+    };
+    struct PersistedSlider
+    {
+        QString key;
+        GlassSlider *slider;
+    };
+    struct Persisted
+    {
+        std::vector<PersistedList> lists;
+        std::vector<PersistedSlider> sliders;
+    };
+    Persisted _persisted() const;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -72,7 +156,12 @@ protected:
 
 private:
     friend class TestMainWindow;
+    friend class TestWindowPanel;
+    friend class TestWindowStatus;
+    friend class TestWindowKeys;
+    friend class TestWindowSettings;
 
+    // Core and frame pump.
     void _tick();
     void _ui_tick();
     void _repaint_video();
@@ -80,16 +169,51 @@ private:
     void _place_overlays();
     void _on_view_resized();
     void _on_stats(float fps);
-    void _on_status(const QString &text);
+
+    // Panel.
+    void _build_panel();
+    QLabel *_stat_tile(QHBoxLayout *layout, const QString &caption);
+    bool _modal_visible() const;
+    QRect _panel_rect(double p) const;
+    void _layout_panel();
+    void _on_view_clicked();
+    void _on_panel_anim(const QVariant &value);
+    void _on_panel_anim_done();
+
+    // Applying choices and status.
     void _apply_capture();
     void _apply_audio();
+    void _set_volume(int v);
+    void _set_delay(int v);
+    void _set_bright(int v);
+    void _set_contrast(int v);
+    void _set_sat(int v);
+    void _push_adjust();
+    void _on_mute(bool on);
+    void _on_status(const QString &text);
+    QString _status_color() const;
+    void _update_status();
+    void _flash(const QString &message);
+    void _clear_flash();
+    void _toast(const QString &message);
+
+    // Shortcuts, full screen, screenshots.
+    void _bind_keys();
+    void _on_escape();
+    void _leave_fullscreen();
+    void _on_activity();
+    void _hide_cursor();
+
+    // Persistence.
+    void _restore_settings();
+    void _schedule_save();
+    void _save_settings();
 
     Clock _clock;
+    std::function<QDateTime()> _local_now;
     DeviceList _video_devices;
     DeviceList _audio_inputs;
     DeviceList _audio_outputs;
-    QString _audio_msg;
-    QString _audio_mode;
 
     int bright = 0;
     double contrast = 1.0;
@@ -98,16 +222,22 @@ private:
     Frame _last_raw;
     double _capture_fps = 0.0;
     double _display_fps = 0.0;
-    QString _status_text = QStringLiteral("Démarrage…");
+    QString _status_text;
+    QString _flash_msg;
     int _shown = 0;
     double _shown_t0 = 0.0;
     std::deque<double> _latency_ms;
     std::optional<double> _await_t = 0.0;
     bool _started = false;
     bool _titlebar_done = false;
+    bool _restoring = false;
+    bool _fullscreen_restored = false;
     bool _signal_seen = false;
     bool _needs_blur = false;
+    int64_t _bg_version = -1;
 
+    QTimer _save_timer;
     bool panel_open = false;
     double _p = 0.0;
+    std::vector<QShortcut *> _shortcuts;
 };

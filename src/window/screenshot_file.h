@@ -1,0 +1,28 @@
+#pragma once
+
+#include "common/frame.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Screenshots as files: where they go, what they are called, and a write that never replaces an
+// earlier picture nor leaves half a file behind.
+
+// The folder: the user's pictures location, then "Orlavo".
+QString screenshot_folder();
+
+// "capture_" + yyyyMMdd_HHmmss of `local` + ".png".
+QString screenshot_name(const QDateTime &local);
+
+// The frame as a lossless 8-bit RGB PNG, or nothing when the encoder fails.
+std::optional<QByteArray> encode_png(const Frame &bgr);
+
+// Writes `bytes` into `folder` (created with its parents) under `name`, or, when that name is
+// taken, under the first free one of name_2.png, name_3.png, … The bytes go to a temporary file
+// beside it that is renamed into place only once complete. Returns the file name used (without
+// the folder), or nothing when the folder or the file could not be written.
+std::optional<QString> write_new_file(const QString &folder, const QString &name,
+                                      const QByteArray &bytes);

@@ -1,0 +1,42 @@
+#include "settings_values.h"
+
+#include <QMetaType>
+#include <QVariant>
+
+std::optional<QString> read_text(const QSettings &s, const QString &key)
+{
+    const QVariant v = s.value(key);
+    // A list (a key written twice in the file, or "a, b") has no single text.
+    if (!v.isValid() || v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<int> read_int(const QSettings &s, const QString &key)
+{
+    const QVariant v = s.value(key);
+    bool ok = false;
+    int n = 0;
+    if (v.typeId() == QMetaType::Int)
+        return v.toInt();
+    if (v.typeId() == QMetaType::QString)
+        n = v.toString().trimmed().toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<bool> read_bool(const QSettings &s, const QString &key)
+{
+    const QVariant v = s.value(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString t = v.toString().trimmed().toLower();
+    if (t == QLatin1String("true"))
+        return true;
+    if (t == QLatin1String("false"))
+        return false;
+    return std::nullopt;
+}

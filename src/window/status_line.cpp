@@ -1,0 +1,59 @@
+#include "status_line.h"
+
+#include <numeric>
+
+StatusEffect status_effect(const QString &text)
+{
+    return {!text.startsWith(QStringLiteral("Ouverture")),
+            text.startsWith(QStringLiteral("Aucun signal"))};
+}
+
+QString status_color(const QString &status_text, bool flashing)
+{
+    if (flashing || status_text.startsWith(QStringLiteral("Signal OK")))
+        return STATUS_OK;
+    if (status_text.startsWith(QStringLiteral("Erreur"))
+        || status_text.startsWith(QStringLiteral("Aucun signal")))
+        return STATUS_BAD;
+    return STATUS_WAIT;
+}
+
+QString status_dot_style(const QString &color)
+{
+    return QStringLiteral("color: ") + color
+        + QStringLiteral("; font-size: 11px; background: transparent;");
+}
+
+QString rate_text(double fps)
+{
+    // QString::number ignores the locale: the point stays a point.
+    return QString::number(fps, 'f', 0);
+}
+
+QString latency_text(double ms)
+{
+    return QString::number(ms, 'f', 1);
+}
+
+double mean_of(const std::deque<double> &values)
+{
+    if (values.empty())
+        return 0.0;
+    return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+}
+
+AudioLines audio_started_lines(bool exclusive)
+{
+    if (exclusive)
+        return {QStringLiteral("Audio en mode direct : latence minimale"), QString()};
+#ifdef _WIN32
+    return {QStringLiteral("Audio en mode partagé Windows"), QString()};
+#else
+    return {QStringLiteral("Audio en mode partagé"), QString()};
+#endif
+}
+
+AudioLines audio_failed_lines(const QString &error)
+{
+    return {QString(), QStringLiteral("Audio indisponible : ") + error};
+}
