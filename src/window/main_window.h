@@ -155,6 +155,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    friend struct WindowRig;
     friend class TestMainWindow;
     friend class TestWindowPanel;
     friend class TestWindowStatus;

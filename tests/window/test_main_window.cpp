@@ -1,28 +1,14 @@
 #include "capture/capture_thread.h"
-#include "support/fake_source.h"
-#include "support/manual_clock.h"
+#include "support/window_rig.h"
 #include "ui/no_signal_screen.h"
 #include "ui/tween.h"
 #include "ui/video_view.h"
 #include "window/main_window.h"
+#include "window/panel_layout.h"
 
 #include <QTest>
 
 #include <memory>
-
-namespace {
-
-// No video input listed (the pattern is the source) and the system's own sound devices.
-MainWindowDeps deps(SourceFactory sources, Clock clock)
-{
-    MainWindowDeps d;
-    d.sources = std::move(sources);
-    d.clock = std::move(clock);
-    d.video_devices = DeviceList {};
-    return d;
-}
-
-} // namespace
 
 // Drives the window's frame pump by hand: the timers are stopped and each test calls _tick
 // itself, with a clock that moves only when told.
@@ -30,35 +16,9 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    struct Rig
+    struct Rig : WindowRig
     {
-        ManualClock clock {100.0};
-        std::shared_ptr<SourceControl> ctl = std::make_shared<SourceControl>();
-        std::unique_ptr<MainWindow> w;
-
-        Rig()
-        {
-            ctl->mode = SourceControl::Mode::Fail;
-            w = std::make_unique<MainWindow>(deps(fake_factory(ctl), clock.clock()));
-            w->tick.stop();
-            w->ui_tick.stop();
-            w->resize(640, 360);
-        }
-        ~Rig() { w->capture->stop(); }
-        // Lets the worker publish exactly one new frame, stamped with the clock's time now.
-        int64_t next_frame()
-        {
-            const int64_t before = w->capture->latest().id;
-            ctl->set_mode(SourceControl::Mode::Frames);
-            while (w->capture->latest().id == before)
-                QTest::qWait(1);
-            ctl->set_mode(SourceControl::Mode::Fail);
-            // A read that was already under way may still publish; let it land.
-            const int reads = ctl->reads;
-            while (ctl->reads < reads + 2)
-                QTest::qWait(1);
-            return w->capture->latest().id;
-        }
+        Rig() { open(); }
     };
 
 private slots:
@@ -84,14 +44,12 @@ void TestMainWindow::starts_on_the_pattern_when_no_video_input_is_listed()
     QCOMPARE(c.height, 1080);
     QCOMPARE(c.fps, 60);
     QCOMPARE(c.codec, std::string("YUY2"));
-    QCOMPARE(c.backend, std::string("DSHOW"));
+    QCOMPARE(c.backend, backend_choices().front().second.toStdString());
     QCOMPARE(r.w->view->veil(), 1.0); // black until the first frame
 
-    MainWindowDeps with_card = deps(fake_factory(r.ctl), r.clock.clock());
-    with_card.video_devices = DeviceList {{4, "Carte"}};
-    MainWindow w2(with_card);
-    QCOMPARE(w2.capture_choice().device_index, std::optional<int>(4));
-    w2.capture->stop();
+    WindowRig with_card;
+    with_card.open(with_card.deps({{4, "Carte"}, {7, "Autre"}}));
+    QCOMPARE(with_card.w->capture_choice().device_index, std::optional<int>(4));
 }
 
 void TestMainWindow::a_frame_is_shown_once_per_id()
@@ -261,7 +219,7 @@ void TestMainWindow::closing_with_a_blocked_read_returns_promptly()
     r.ctl->release_block();
     QTRY_VERIFY(worker->isFinished());
     delete worker;
-    r.w = std::make_unique<MainWindow>(deps(fake_factory(r.ctl), r.clock.clock()));
+    r.open();
 }
 
 QTEST_MAIN(TestMainWindow)
