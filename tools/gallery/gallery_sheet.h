@@ -11,7 +11,7 @@ class GlassPanel;
 // One page of the widget gallery: a video view showing a frame of the demonstration pattern with
 // its blur on, a glass panel over most of it, and a grid of captioned cells on the panel where
 // controls are placed in chosen states. Saving renders the whole view as the window would.
-// GUI thread only; logical pixels at device-pixel ratio 1.
+// GUI thread only; logical pixels, rendered at the screen's device-pixel ratio.
 class GallerySheet
 {
 public:

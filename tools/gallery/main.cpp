@@ -188,7 +188,10 @@ bool primitives_sheet(const QString &folder)
     for (int i = 0; i < logos.size(); ++i) {
         const Logo l = logos[i];
         auto *c = new PaintCanvas(page, QSize(240, 160), [l](QPainter &p, QSize) {
-            p.drawPixmap(QPointF(0, 0), logo_pixmap(l.size, l.tint, 1.0));
+            // At the ratio of the sheet being rendered, as the intro and the panel header ask
+            // for it; at 1.0 a high-density sheet would show the logo upscaled and soft.
+            p.drawPixmap(QPointF(0, 0),
+                         logo_pixmap(l.size, l.tint, p.device()->devicePixelRatioF()));
         });
         sheet.place(c, i, 1, l.caption);
     }
