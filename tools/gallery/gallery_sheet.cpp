@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 // A moment of the pattern where its disc and colours are well inside the picture.
@@ -53,14 +55,32 @@ void GallerySheet::hide_panel()
     _panel->hide();
 }
 
-QPoint GallerySheet::place(QWidget *w, double column, int row, const QString &caption)
+QPoint GallerySheet::place(QWidget *w, double column, int row, const QString &text)
 {
     const QPoint cell(PAD + static_cast<int>(column * _cell_w), PAD + 22 + row * _cell_h);
     w->move(cell);
-    auto *label = new QLabel(caption, page());
-    label->setObjectName(QStringLiteral("caption"));
-    label->setGeometry(cell.x(), cell.y() + _cell_h - CAPTION_H - 6, _cell_w - 8, CAPTION_H);
+    QLabel *label = caption(text, cell, std::max(_cell_w - 8, w->width()));
+    // Bottom-aligned at the foot of the cell, and never over the control it names.
+    const int foot = cell.y() + _cell_h - 6 - std::max(CAPTION_H, label->height());
+    label->move(cell.x(), std::max(foot, cell.y() + w->height() + 4));
     return cell;
+}
+
+QLabel *GallerySheet::caption(const QString &text, QPoint at, int room)
+{
+    auto *label = new QLabel(text, page());
+    label->setObjectName(QStringLiteral("caption"));
+    // The style sheet's font counts only once the label is polished.
+    label->ensurePolished();
+    const int natural = label->sizeHint().width();
+    if (natural <= room) {
+        label->setGeometry(at.x(), at.y(), natural,
+                           std::max(CAPTION_H, label->sizeHint().height()));
+    } else {
+        label->setWordWrap(true);
+        label->setGeometry(at.x(), at.y(), room, label->heightForWidth(room));
+    }
+    return label;
 }
 
 void GallerySheet::settle()

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class GlassPanel;
+class QLabel;
 
 // One page of the widget gallery: a video view showing a frame of the demonstration pattern with
 // its blur on, a glass panel over most of it, and a grid of captioned cells on the panel where
@@ -26,10 +27,13 @@ public:
     QWidget *page() const;
     void hide_panel();
 
-    // Places `w` (a child of page()) in cell (column, row) with `caption` below it (a fractional
-    // column splits the row differently), and returns
-    // the cell's top-left corner in page coordinates.
-    QPoint place(QWidget *w, double column, int row, const QString &caption);
+    // Places `w` (a child of page(), already at its final size) in cell (column, row) with
+    // `text` as its caption below it (a fractional column splits the row differently), returning
+    // the cell's top-left corner in page coordinates. A control taller than its cell pushes its
+    // caption below it; a caption longer than the cell, or than a wider control, wraps.
+    QPoint place(QWidget *w, double column, int row, const QString &text);
+    // A caption on page() whose top-left corner is `at`, wrapped to `room` pixels if longer.
+    QLabel *caption(const QString &text, QPoint at, int room);
     int cell_w() const { return _cell_w; }
     int cell_h() const { return _cell_h; }
 

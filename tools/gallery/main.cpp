@@ -143,9 +143,7 @@ bool surfaces_sheet(const QString &folder)
     // the sharp one beside it, at the same place and size.
     auto *straddle = new GlassSurface(page, 24, GlassSurface::DEFAULT_TINT, blur, view);
     straddle->setGeometry(950, 420, 170, 130);
-    auto *straddle_caption = new QLabel(QStringLiteral("à cheval sur le disque net"), page);
-    straddle_caption->setObjectName(QStringLiteral("caption"));
-    straddle_caption->move(950, 590);
+    sheet.caption(QStringLiteral("à cheval sur le disque net"), QPoint(950, 590), 170);
 
     sheet.settle();
     area->verticalScrollBar()->setValue(90);
