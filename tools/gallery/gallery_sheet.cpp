@@ -32,6 +32,10 @@ GallerySheet::GallerySheet(const QString &title, QSize size, int columns, int ce
         "QLabel { color: rgba(255, 255, 255, 240); background: transparent; font-size: 13px; }"
         "QLabel#value { color: rgba(255, 255, 255, 150); font-size: 12px; }"
         "QLabel#caption { color: rgba(255, 255, 255, 150); font-size: 11px; }"
+        // Straight on the picture no glass darkens what lies under a caption, and the pattern
+        // runs to bright yellow and white: a dark backing keeps it legible on every colour.
+        "QLabel#bareCaption { color: rgba(255, 255, 255, 235); background: rgba(18, 20, 27, 170);"
+        " border-radius: 4px; padding: 1px 5px; font-size: 11px; }"
         "QLabel#sheetTitle { font-size: 15px; font-weight: 600; }"
         "QScrollArea { background: transparent; border: 0; }"
         "QScrollBar:vertical { width: 6px; background: transparent; margin: 6px 0; }"
@@ -69,8 +73,9 @@ QPoint GallerySheet::place(QWidget *w, double column, int row, const QString &te
 QLabel *GallerySheet::caption(const QString &text, QPoint at, int room)
 {
     auto *label = new QLabel(text, page());
-    label->setObjectName(QStringLiteral("caption"));
-    // The style sheet's font counts only once the label is polished.
+    label->setObjectName(_panel->isHidden() ? QStringLiteral("bareCaption")
+                                            : QStringLiteral("caption"));
+    // The style sheet's font and padding count only once the label is polished.
     label->ensurePolished();
     const int natural = label->sizeHint().width();
     if (natural <= room) {
