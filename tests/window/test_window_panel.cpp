@@ -1,0 +1,456 @@
+// The settings panel in the window: what it holds, how it slides, what its choices do and how
+// the status line reads. The frame pump and the slide are driven by hand.
+#include "audio/audio_pipe.h"
+#include "support/window_rig.h"
+#include "ui/glass_combo.h"
+#include "ui/glass_panel.h"
+#include "ui/glass_segment.h"
+#include "ui/glass_slider.h"
+#include "ui/glass_surface.h"
+#include "ui/glass_switch.h"
+#include "ui/level_meter.h"
+#include "ui/no_signal_screen.h"
+#include "ui/toast.h"
+#include "ui/video_view.h"
+#include "window/panel_layout.h"
+#include "window/status_line.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+const DeviceList CARDS {{3, "Cam A"}, {5, "Cam B"}};
+const AudioDeviceLists SOUND {{{900, "Micro"}}, {{901, "Casque"}, {902, "Enceintes"}}};
+
+QStringList labels(const QComboBox *c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+
+QVariantList data_of(const QComboBox *c)
+{
+    QVariantList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemData(i);
+    return out;
+}
+
+// The value text shown above a slider.
+QString value_text(const GlassSlider *s)
+{
+    return s->parentWidget()->findChild<QLabel *>(QStringLiteral("value"))->text();
+}
+
+// Where the panel's slide animation stands after `ms` of its run.
+void slide_to(MainWindow &w, int ms)
+{
+    w.anim.setCurrentTime(ms);
+}
+
+} // namespace
+
+class TestWindowPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lists_hold_the_devices_and_choices();
+    void sliders_start_with_their_texts();
+    void figures_are_filled_at_construction();
+    void panel_slides_in_and_out();
+    void reversing_mid_slide_takes_the_full_closing_time();
+    void panel_follows_its_slide_and_the_view();
+    void clicks_on_the_video_only_close();
+    void a_modal_overlay_keeps_the_panel_as_it_is();
+    void glass_recomposes_only_on_a_new_backdrop();
+    void meter_is_fed_only_while_the_panel_shows();
+
+    void source_lists_reconfigure_capture_data();
+    void source_lists_reconfigure_capture();
+    void the_same_choice_again_changes_nothing();
+    void sliders_reach_the_pipe_and_the_view();
+    void mute_reaches_the_pipe_with_a_toast();
+    void status_texts_data();
+    void status_texts();
+    void a_flash_holds_the_line_while_status_changes();
+    void a_flash_clears_itself();
+};
+
+void TestWindowPanel::lists_hold_the_devices_and_choices()
+{
+    WindowRig r;
+    MainWindow &w = r.open(r.deps(CARDS, SOUND));
+    QCOMPARE(labels(w.cb_device), QStringList({"Cam A", "Cam B", "Mode démo"}));
+    QCOMPARE(data_of(w.cb_device), QVariantList({3, 5, QVariant()}));
+    QCOMPARE(labels(w.cb_res),
+             QStringList({"1920 × 1080", "2560 × 1440", "3840 × 2160", "1280 × 720"}));
+    QCOMPARE(w.cb_res->itemData(2).toSize(), QSize(3840, 2160));
+    QCOMPARE(labels(w.cb_fps), QStringList({"60 fps", "50 fps", "30 fps"}));
+    QCOMPARE(data_of(w.cb_fps), QVariantList({60, 50, 30}));
+    QCOMPARE(w.cb_codec->count(), 2);
+    QCOMPARE(w.cb_codec->itemText(1), QStringLiteral("MJPG"));
+    QCOMPARE(w.cb_codec->itemData(1).toString(), QStringLiteral("MJPG"));
+    QCOMPARE(labels(w.cb_in), QStringList({"Par défaut", "Micro"}));
+    QCOMPARE(data_of(w.cb_in), QVariantList({QVariant(), 900}));
+    QCOMPARE(labels(w.cb_out), QStringList({"Par défaut", "Casque", "Enceintes"}));
+    for (QComboBox *c : {w.cb_device, w.cb_res, w.cb_fps, w.cb_backend, w.cb_in, w.cb_out})
+        QCOMPARE(c->currentIndex(), 0);
+    QCOMPARE(w.cb_codec->currentIndex(), 0);
+    // With a card listed, the first card is the starting source.
+    QCOMPARE(r.ctl->opens.front().device_index, std::optional<int>(3));
+}
+
+void TestWindowPanel::sliders_start_with_their_texts()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    struct Row
+    {
+        GlassSlider *s;
+        int lo, hi, value;
+        const char *text;
+    };
+    const Row rows[] = {
+        {w.sl_vol, 0, 150, 100, "100 %"},      {w.sl_delay, 0, 300, 0, "0 ms"},
+        {w.sl_bright, -100, 100, 0, "+0"},     {w.sl_contrast, 50, 150, 100, "100 %"},
+        {w.sl_sat, 0, 200, 100, "100 %"},
+    };
+    for (const Row &row : rows) {
+        QCOMPARE(row.s->minimum(), row.lo);
+        QCOMPARE(row.s->maximum(), row.hi);
+        QCOMPARE(row.s->value(), row.value);
+        QCOMPARE(row.s->default_value(), row.value); // where a double-click returns
+        QCOMPARE(value_text(row.s), QString::fromUtf8(row.text));
+    }
+    w.sl_bright->setValue(-25);
+    QCOMPARE(value_text(w.sl_bright), QStringLiteral("-25"));
+    w.sl_delay->setValue(120);
+    QCOMPARE(value_text(w.sl_delay), QStringLiteral("120 ms"));
+}
+
+void TestWindowPanel::figures_are_filled_at_construction()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    // The en dashes of the empty tiles are gone before the window is first shown.
+    QCOMPARE(w.stat_capture->text(), QStringLiteral("0"));
+    QCOMPARE(w.stat_display->text(), QStringLiteral("0"));
+    QCOMPARE(w.stat_latency->text(), QStringLiteral("0.0"));
+    QCOMPARE(w.status_label->text(), QStringLiteral("Démarrage…"));
+    QVERIFY(w.dot->styleSheet().contains(STATUS_WAIT));
+}
+
+void TestWindowPanel::panel_slides_in_and_out()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    r.show_frame();
+    QVERIFY(w.glass->isHidden());
+    QCOMPARE(w.glass->geometry(), panel_rect(w.view->size(), 0.0));
+
+    w.toggle_panel();
+    QVERIFY(w.panel_open);
+    QVERIFY(!w.glass->isHidden());
+    QVERIFY(w.view->backdrop()); // blurred from the first step of the slide
+    QCOMPARE(w.anim.duration(), PANEL_OPEN_MS);
+    QCOMPARE(w.anim.endValue().toDouble(), 1.0);
+    QCOMPARE(w.anim.easingCurve().type(), QEasingCurve::OutCubic);
+    slide_to(w, PANEL_OPEN_MS);
+    QCOMPARE(w._p, 1.0);
+    QCOMPARE(w.glass->geometry(), panel_rect(w.view->size(), 1.0));
+
+    w.toggle_panel();
+    QVERIFY(!w.panel_open);
+    QCOMPARE(w.anim.duration(), PANEL_CLOSE_MS);
+    QVERIFY(!w.glass->isHidden()); // until the slide ends
+    slide_to(w, PANEL_CLOSE_MS);
+    QCOMPARE(w._p, 0.0);
+    QVERIFY(w.glass->isHidden());
+    w._tick();
+    QVERIFY(!w.view->backdrop()); // nothing needs the blur any more
+}
+
+void TestWindowPanel::reversing_mid_slide_takes_the_full_closing_time()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    w.toggle_panel();
+    slide_to(w, 60);
+    const double p = w._p;
+    QVERIFY(p > 0.0 && p < 1.0);
+
+    w.toggle_panel();
+    QCOMPARE(w.anim.startValue().toDouble(), p);
+    QCOMPARE(w.anim.endValue().toDouble(), 0.0);
+    QCOMPARE(w.anim.duration(), PANEL_CLOSE_MS);
+    QCOMPARE(w._p, p); // starts where it got to: no jump
+    slide_to(w, PANEL_CLOSE_MS / 2);
+    QVERIFY(w._p < p && w._p > 0.0);
+}
+
+void TestWindowPanel::panel_follows_its_slide_and_the_view()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    w.toggle_panel();
+    slide_to(w, 40);
+    QCOMPARE(w.glass->geometry(), panel_rect(w.view->size(), w._p));
+    QCOMPARE(w.glass->background()->reveal(), std::min(1.0, PANEL_REVEAL_GAIN * w._p));
+    slide_to(w, PANEL_OPEN_MS);
+    QCOMPARE(w.glass->background()->reveal(), 1.0);
+
+    w.resize(900, 200); // shorter than the panel's minimum
+    QCOMPARE(w.glass->geometry(), QRect(w.view->width() - PANEL_W - PANEL_MARGIN, PANEL_MARGIN,
+                                        PANEL_W, PANEL_MIN_H));
+}
+
+void TestWindowPanel::clicks_on_the_video_only_close()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    emit w.view->clicked();
+    QVERIFY(!w.panel_open);
+    QCOMPARE(w.anim.state(), QAbstractAnimation::Stopped);
+
+    w.toggle_panel();
+    slide_to(w, PANEL_OPEN_MS);
+    emit w.view->clicked();
+    QVERIFY(!w.panel_open);
+    QCOMPARE(w.anim.endValue().toDouble(), 0.0);
+}
+
+void TestWindowPanel::a_modal_overlay_keeps_the_panel_as_it_is()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    auto *overlay = new QWidget(w.view);
+    w.legal = overlay;
+    overlay->show();
+    w.show();
+    w.toggle_panel();
+    QVERIFY(!w.panel_open);
+    QVERIFY(w.glass->isHidden());
+
+    overlay->hide();
+    w.toggle_panel();
+    slide_to(w, PANEL_OPEN_MS);
+    overlay->show();
+    w.toggle_panel(); // not closed either
+    emit w.view->clicked();
+    QVERIFY(w.panel_open);
+    QCOMPARE(w._p, 1.0);
+}
+
+void TestWindowPanel::glass_recomposes_only_on_a_new_backdrop()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    w.toggle_panel();
+    slide_to(w, PANEL_OPEN_MS);
+    w.show();
+    r.show_frame(); // the first frame with the blur on builds a backdrop
+    const int64_t v = w.view->backdrop_version();
+    QCOMPARE(w._bg_version, v);
+
+    w._tick(); // nothing new
+    QCOMPARE(w._bg_version, v);
+    r.clock.advance(0.2); // past the rebuild interval
+    r.show_frame();
+    QVERIFY(w.view->backdrop_version() > v);
+    QCOMPARE(w._bg_version, w.view->backdrop_version());
+}
+
+void TestWindowPanel::meter_is_fed_only_while_the_panel_shows()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    w.audio->level.store(0.1);
+    w._ui_tick();
+    QCOMPARE(w.meter->level(), 0.0);
+
+    w.toggle_panel();
+    slide_to(w, 20);
+    QVERIFY(w._p > 0.001);
+    w._ui_tick();
+    QCOMPARE(w.meter->level(), 0.4); // the reading times four
+}
+
+void TestWindowPanel::source_lists_reconfigure_capture_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<CaptureConfig>("expected");
+    const std::string backend = backend_choices().front().second.toStdString();
+    QTest::newRow("card") << "device" << 1 << CaptureConfig {5, 1920, 1080, 60, "YUY2", backend};
+    QTest::newRow("pattern") << "device" << 2
+                             << CaptureConfig {std::nullopt, 1920, 1080, 60, "YUY2", backend};
+    QTest::newRow("resolution")
+        << "res" << 3 << CaptureConfig {3, 1280, 720, 60, "YUY2", backend};
+    QTest::newRow("rate") << "fps" << 2 << CaptureConfig {3, 1920, 1080, 30, "YUY2", backend};
+    QTest::newRow("codec") << "codec" << 1 << CaptureConfig {3, 1920, 1080, 60, "MJPG", backend};
+}
+
+void TestWindowPanel::source_lists_reconfigure_capture()
+{
+    QFETCH(QString, list);
+    QFETCH(int, index);
+    QFETCH(CaptureConfig, expected);
+    WindowRig r;
+    MainWindow &w = r.open(r.deps(CARDS, SOUND));
+    QTRY_COMPARE(r.ctl->open_count(), size_t(1));
+    r.show_frame();
+    w.view->set_veil(0.0);
+
+    r.clock.set(200.0);
+    if (list == "codec")
+        w.cb_codec->setCurrentIndex(index);
+    else
+        (list == "device" ? w.cb_device : list == "res" ? w.cb_res : w.cb_fps)
+            ->setCurrentIndex(index);
+    QCOMPARE(w.capture_choice(), expected);
+    QTRY_COMPARE(r.ctl->open_count(), size_t(2));
+    QCOMPARE(r.ctl->opens.back(), expected);
+    // Black at once, fading out, and waiting for a frame of the new source.
+    QVERIFY(w._last_raw.empty());
+    QVERIFY(w.view->display_frame().empty());
+    QCOMPARE(w.view->veil_tween().target(), 1.0);
+    QCOMPARE(w._await_t, std::optional<double>(200.0));
+}
+
+void TestWindowPanel::the_same_choice_again_changes_nothing()
+{
+    WindowRig r;
+    MainWindow &w = r.open(r.deps(CARDS, SOUND));
+    r.show_frame();
+    w.cb_res->setCurrentIndex(0);
+    w.cb_codec->setCurrentIndex(0);
+    QVERIFY(!w._last_raw.empty());
+    QCOMPARE(w._await_t, std::nullopt);
+}
+
+void TestWindowPanel::sliders_reach_the_pipe_and_the_view()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    r.ctl->set_marker(100);
+    r.show_frame();
+    const Frame raw = w._last_raw;
+    const uchar shown = w.view->display_frame().at<cv::Vec3b>(0, 0)[0];
+
+    w.sl_vol->setValue(40);
+    QCOMPARE(w.audio->volume.load(), 0.4);
+    w.sl_vol->setValue(150);
+    QCOMPARE(w.audio->volume.load(), 1.5);
+    w.sl_delay->setValue(120);
+    QCOMPARE(w.audio->delay_ms.load(), 120);
+
+    // A picture adjustment shows at once, without a new frame, and never touches the frame kept
+    // for screenshots.
+    w.sl_bright->setValue(50);
+    QCOMPARE(w.bright, 50);
+    QCOMPARE(w._last_raw.data, raw.data);
+    QCOMPARE(raw.at<cv::Vec3b>(0, 0)[0], uchar(100));
+    QVERIFY(w.view->display_frame().at<cv::Vec3b>(0, 0)[0] > shown);
+    w.sl_contrast->setValue(130);
+    QCOMPARE(w.contrast, 1.3);
+    w.sl_sat->setValue(0);
+    QCOMPARE(w.sat, 0.0);
+}
+
+void TestWindowPanel::mute_reaches_the_pipe_with_a_toast()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    w.cb_mute->setChecked(true);
+    QVERIFY(w.audio->muted.load());
+    QCOMPARE(w.toast->text(), QStringLiteral("Son coupé"));
+    w.cb_mute->setChecked(false);
+    QVERIFY(!w.audio->muted.load());
+    QCOMPARE(w.toast->text(), QStringLiteral("Son rétabli"));
+}
+
+void TestWindowPanel::status_texts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cleared");
+    QTest::addColumn<bool>("no_signal_screen");
+    QTest::addColumn<QString>("dot");
+    QTest::newRow("opening") << "Ouverture de la carte…" << false << false << STATUS_WAIT;
+    QTest::newRow("error") << "Erreur : câble débranché" << false << false << STATUS_BAD;
+    QTest::newRow("signal lost") << "Aucun signal vidéo : signal perdu" << true << true
+                                 << STATUS_BAD;
+    QTest::newRow("card missing")
+        << "Aucun signal vidéo : carte introuvable" << true << true << STATUS_BAD;
+    QTest::newRow("signal") << "Signal OK · pilote 60 fps · 1920×1080" << false << false
+                            << STATUS_OK;
+    QTest::newRow("pattern") << "Mode démo · 1920×1080" << false << false << STATUS_WAIT;
+}
+
+void TestWindowPanel::status_texts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, cleared);
+    QFETCH(bool, no_signal_screen);
+    QFETCH(QString, dot);
+    WindowRig r;
+    MainWindow &w = r.open();
+    r.show_frame();
+    w._on_status(QStringLiteral("Aucun signal vidéo : signal perdu"));
+    r.show_frame(); // frames are back; the screen is still up until a text says otherwise
+    QVERIFY(w.nosignal->active());
+
+    w._on_status(text);
+    QCOMPARE(w._last_raw.empty(), cleared);
+    QCOMPARE(w.view->display_frame().empty(), cleared);
+    QCOMPARE(w.nosignal->active(), no_signal_screen);
+    QCOMPARE(w.status_label->text(), text);
+    QCOMPARE(w.dot->styleSheet(), status_dot_style(dot));
+}
+
+void TestWindowPanel::a_flash_holds_the_line_while_status_changes()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    r.show_frame();
+    w._on_status(QStringLiteral("Erreur : câble débranché"));
+    w._flash(QStringLiteral("Capture enregistrée : capture_20261220_093005.png"));
+    QCOMPARE(w.status_label->text(), QStringLiteral("Capture enregistrée : capture_20261220_093005.png"));
+    QCOMPARE(w.dot->styleSheet(), status_dot_style(STATUS_OK));
+
+    // The text is kept and acted on at once, but the line shows it only once the flash ends.
+    w._on_status(QStringLiteral("Aucun signal vidéo : signal perdu"));
+    QVERIFY(w.nosignal->active());
+    QVERIFY(w._last_raw.empty());
+    QCOMPARE(w.status_label->text(), QStringLiteral("Capture enregistrée : capture_20261220_093005.png"));
+    QCOMPARE(w.dot->styleSheet(), status_dot_style(STATUS_OK));
+    w._clear_flash();
+    QCOMPARE(w.status_label->text(), QStringLiteral("Aucun signal vidéo : signal perdu"));
+    QCOMPARE(w.dot->styleSheet(), status_dot_style(STATUS_BAD));
+
+    // Figures: whole rates and a one-decimal latency, refreshed once a second by the pump.
+    w._on_stats(59.6f);
+    w._latency_ms = {3.0, 4.5};
+    r.clock.advance(1.0);
+    w._tick();
+    QCOMPARE(w.stat_capture->text(), QStringLiteral("60"));
+    QCOMPARE(w.stat_display->text(), QStringLiteral("1")); // one frame in that second
+    QCOMPARE(w.stat_latency->text(), QStringLiteral("3.8"));
+}
+
+void TestWindowPanel::a_flash_clears_itself()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    w._flash(QStringLiteral("Capture enregistrée : x.png"));
+    QCOMPARE(w.status_label->text(), QStringLiteral("Capture enregistrée : x.png"));
+    // Whatever the worker said meanwhile is on the line again.
+    QTRY_COMPARE_WITH_TIMEOUT(w.status_label->text(), w.status_text(), FLASH_MS + 1500);
+    QCOMPARE(w.dot->styleSheet(), status_dot_style(STATUS_WAIT));
+}
+
+QTEST_MAIN(TestWindowPanel)
+#include "test_window_panel.moc"
