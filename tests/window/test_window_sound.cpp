@@ -1,0 +1,77 @@
+// The panel's sound lines after real stream starts, on the private JACK server that
+// scripts/test starts (ORLAVO_TEST_JACK_SERVER): one start that works and one on a device that
+// has gone.
+#include "audio/audio_devices.h"
+#include "audio/audio_pipe.h"
+#include "support/window_rig.h"
+#include "ui/glass_combo.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+QString audio_mode_shared()
+{
+#ifdef _WIN32
+    return QStringLiteral("Audio en mode partagé Windows");
+#else
+    return QStringLiteral("Audio en mode partagé");
+#endif
+}
+
+} // namespace
+
+class TestWindowSound : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void lines_follow_each_start();
+};
+
+void TestWindowSound::initTestCase()
+{
+    const QByteArray server = qgetenv("ORLAVO_TEST_JACK_SERVER");
+    if (server.isEmpty())
+        QSKIP("ORLAVO_TEST_JACK_SERVER is not set: scripts/test starts the private JACK server");
+    // Before the audio library starts, so that it finds the server.
+    qputenv("JACK_DEFAULT_SERVER", server);
+}
+
+void TestWindowSound::lines_follow_each_start()
+{
+    WindowRig r;
+    AudioDeviceLists sound = list_audio_devices();
+    QVERIFY2(!sound.inputs.empty(), "the audio library lists no input on the JACK server");
+    sound.inputs.push_back({9000, "Carte débranchée"});
+    MainWindow &w = r.open(r.deps({}, sound));
+
+    // Started at construction on the default devices.
+    QVERIFY(w.audio->running());
+    QCOMPARE(w.audio_mode->text(), audio_mode_shared());
+    QVERIFY(w.audio_msg->isHidden());
+    QVERIFY(w.audio_msg->text().isEmpty());
+
+    w.cb_in->setCurrentIndex(w.cb_in->count() - 1);
+    QVERIFY(!w.audio->running());
+    QVERIFY(w.audio_mode->text().isEmpty());
+    QVERIFY(!w.audio_msg->isHidden());
+    QVERIFY2(w.audio_msg->text().startsWith(QStringLiteral("Audio indisponible : Impossible "
+                                                           "d'ouvrir le flux audio : ")),
+             qPrintable(w.audio_msg->text()));
+
+    // Volume, delay and mute are kept meanwhile, and a later working choice brings sound back.
+    w.audio->delay_ms.store(40);
+    w.cb_in->setCurrentIndex(1);
+    QVERIFY(w.audio->running());
+    QCOMPARE(w.audio->delay_ms.load(), 40);
+    QCOMPARE(w.audio_mode->text(), audio_mode_shared());
+    QVERIFY(w.audio_msg->isHidden());
+    w.close();
+    QVERIFY(!w.audio->running());
+}
+
+QTEST_MAIN(TestWindowSound)
+#include "test_window_sound.moc"
