@@ -1,17 +1,22 @@
 // Frame pump figures with the demonstration pattern at 1920 × 1080 / 60 fps in a 1280 × 720
 // window: the mean latency from a frame's arrival to the end of its repaint, the display and
-// capture rates, and what scaling and adjusting one frame costs, each as a share of the 16.7 ms
-// frame period measured in the same run.
-//   bench_pump [seconds]      (default 5; use QT_QPA_PLATFORM or DISPLAY to pick the screen)
+// capture rates, and the GUI thread's CPU time per displayed frame, first with the settings
+// panel closed and then fully open over the same source in the same window; then what scaling
+// and adjusting one frame costs. Each figure is also given as a share of the 16.7 ms frame
+// period, and the open panel's cost as a ratio to the closed one, measured in the same run.
+//   bench_pump [seconds per phase]   (default 5; use QT_QPA_PLATFORM or DISPLAY to pick the screen)
 #include "capture/test_pattern.h"
 #include "ui/video_view.h"
 #include "window/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -27,6 +32,47 @@ double set_frame_cost_ms(VideoView &v, const Frame &f, int n)
     return t.nsecsElapsed() / 1e6 / n;
 }
 
+double thread_cpu_ms()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double mean(const std::vector<double> &v)
+{
+    double s = 0;
+    for (double x : v)
+        s += x;
+    return v.empty() ? 0.0 : s / double(v.size());
+}
+
+// One phase's samples, taken once a second on the GUI thread.
+struct Phase
+{
+    std::vector<double> latency, shown, captured;
+    double cpu_start = 0.0, cpu_end = 0.0;
+    double seconds = 0.0;
+
+    double frames() const { return mean(shown) * seconds; }
+    double cpu_per_frame_ms() const
+    {
+        return frames() > 0 ? (cpu_end - cpu_start) / frames() : 0.0;
+    }
+};
+
+void print_phase(const char *name, const Phase &p)
+{
+    const double lat = mean(p.latency);
+    const double cpu = p.cpu_per_frame_ms();
+    std::printf("%s\n", name);
+    std::printf("  pump latency      %.2f ms mean  (%.3f of a 60 fps frame period)\n", lat,
+                lat / PERIOD_MS);
+    std::printf("  GUI CPU per frame %.2f ms       (%.3f of a period)\n", cpu, cpu / PERIOD_MS);
+    std::printf("  display rate      %.1f fps\n", mean(p.shown));
+    std::printf("  capture rate      %.1f fps\n", mean(p.captured));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -34,35 +80,55 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 5;
 
-    MainWindow w;
+    // The pattern as the source, and a settings file of the bench's own.
+    QTemporaryDir home;
+    MainWindowDeps deps;
+    deps.video_devices = DeviceList {};
+    deps.settings_file = home.filePath(QStringLiteral("Orlavo.ini"));
+    MainWindow w(deps);
     w.resize(1280, 720);
     w.show();
 
-    std::vector<double> means, shown, captured;
+    // 1 s to start and fade in, the closed phase, 1 s for the panel to slide in, the open phase.
+    Phase closed, open;
+    Phase *current = nullptr;
+    int second = 0;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
-        means.push_back(w.mean_latency_ms());
-        shown.push_back(w.display_fps());
-        captured.push_back(w.capture_fps());
+        ++second;
+        if (current) {
+            current->latency.push_back(w.mean_latency_ms());
+            current->shown.push_back(w.display_fps());
+            current->captured.push_back(w.capture_fps());
+        }
+        if (second == 1) {
+            current = &closed;
+            closed.cpu_start = thread_cpu_ms();
+        } else if (second == 1 + seconds) {
+            closed.cpu_end = thread_cpu_ms();
+            closed.seconds = seconds;
+            current = nullptr;
+            w.toggle_panel();
+        } else if (second == 2 + seconds) {
+            current = &open;
+            open.cpu_start = thread_cpu_ms();
+        } else if (second == 2 + 2 * seconds) {
+            open.cpu_end = thread_cpu_ms();
+            open.seconds = seconds;
+            app.quit();
+        }
     });
     sample.start(1000);
-    QTimer::singleShot(seconds * 1000 + 100, &app, &QApplication::quit);
     app.exec();
     w.close();
 
-    // The first second holds the start-up and the fade-in; leave it out.
-    auto avg = [](const std::vector<double> &v) {
-        double s = 0;
-        for (size_t i = 1; i < v.size(); ++i)
-            s += v[i];
-        return v.size() > 1 ? s / double(v.size() - 1) : 0.0;
-    };
-    const double lat = avg(means);
     std::printf("platform            %s\n", qPrintable(QGuiApplication::platformName()));
-    std::printf("pump latency        %.2f ms mean  (%.2f of a 60 fps frame period)\n", lat,
-                lat / PERIOD_MS);
-    std::printf("display rate        %.1f fps\n", avg(shown));
-    std::printf("capture rate        %.1f fps\n", avg(captured));
+    print_phase("panel closed", closed);
+    print_phase("panel open", open);
+    const double c = closed.cpu_per_frame_ms();
+    std::printf("open / closed       GUI CPU per frame %.2f, pump latency %.2f\n",
+                c > 0 ? open.cpu_per_frame_ms() / c : 0.0,
+                mean(closed.latency) > 0 ? mean(open.latency) / mean(closed.latency) : 0.0);
 
     VideoView v;
     v.resize(1280, 720);
