@@ -60,6 +60,8 @@ void MainWindow::_apply_audio()
         lines = audio_failed_lines(QString::fromUtf8(e.what()));
     }
     audio_mode->setText(lines.mode);
+    // An empty line would still take its place in the column.
+    audio_mode->setVisible(!lines.mode.isEmpty());
     audio_msg->setText(lines.warning);
     audio_msg->setVisible(!lines.warning.isEmpty());
 }
