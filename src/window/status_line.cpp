@@ -4,7 +4,8 @@
 
 StatusEffect status_effect(const QString &text)
 {
-    return {!text.startsWith(QStringLiteral("Ouverture")),
+    // The window's own starting text is no answer from the capture.
+    return {text != STARTING_TEXT && !text.startsWith(QStringLiteral("Ouverture")),
             text.startsWith(QStringLiteral("Aucun signal"))};
 }
 
