@@ -1,0 +1,541 @@
+// The user's choices kept in the settings file: what a save writes, what a start restores from
+// a file written by hand, when saves happen, and files that cannot be read.
+#include "audio/audio_pipe.h"
+#include "support/window_rig.h"
+#include "ui/frame_ops.h"
+#include "ui/glass_combo.h"
+#include "ui/glass_segment.h"
+#include "ui/glass_slider.h"
+#include "ui/glass_switch.h"
+#include "ui/video_view.h"
+#include "window/main_window.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+// "Cam A" twice, neither of them first, so that the first match is told apart from the last one
+// and from the list's starting entry.
+const DeviceList CARDS {{1, "Cam C"}, {3, "Cam A"}, {5, "Cam B"}, {6, "Cam A"}};
+const AudioDeviceLists SOUND {{{900, "Micro"}}, {{901, "Casque"}}};
+
+const QStringList EVERY_KEY {"audio_delay", "audio_in",   "audio_out",  "backend", "brightness",
+                             "codec",       "contrast",   "device",     "fps",     "fullscreen",
+                             "geometry",    "resolution", "saturation", "volume"};
+
+// The file as it lies on disk now. It is read through a copy: settings objects on one path
+// share their pending changes in memory, which would hide a missing write.
+struct OnDisk
+{
+    QByteArray raw;
+    QVariantMap values;
+
+    QString text(const QString &key) const { return values.value(key).toString(); }
+};
+
+OnDisk on_disk(const QString &path)
+{
+    OnDisk d;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return d;
+    d.raw = f.readAll();
+    QTemporaryDir copy_dir;
+    const QString copy = copy_dir.filePath(QStringLiteral("copy.ini"));
+    QFile out(copy);
+    if (!out.open(QIODevice::WriteOnly) || out.write(d.raw) != d.raw.size())
+        return d;
+    out.close();
+    const QSettings s(copy, QSettings::IniFormat);
+    for (const QString &key : s.allKeys())
+        d.values.insert(key, s.value(key));
+    return d;
+}
+
+// Writes "key=value" entries either as UTF-8 text typed by hand or through a settings object.
+void write_file(const QString &path, const QStringList &entries, bool by_hand)
+{
+    if (by_hand) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[General]\n");
+        for (const QString &e : entries)
+            f.write(e.toUtf8() + '\n');
+        return;
+    }
+    QSettings s(path, QSettings::IniFormat);
+    for (const QString &e : entries) {
+        const qsizetype eq = e.indexOf(u'=');
+        s.setValue(e.left(eq), e.mid(eq + 1));
+    }
+    s.sync();
+    QCOMPARE(s.status(), QSettings::NoError);
+}
+
+// The window as its constructor leaves it, before the rig's resize, with the rig's timers off.
+MainWindow &build(WindowRig &rig, MainWindowDeps d)
+{
+    rig.w = std::make_unique<MainWindow>(std::move(d));
+    rig.w->tick.stop();
+    rig.w->ui_tick.stop();
+    return *rig.w;
+}
+
+QString value_text(const GlassSlider *s)
+{
+    return s->parentWidget()->findChild<QLabel *>(QStringLiteral("value"))->text();
+}
+
+QList<GlassSlider *> sliders(const MainWindow &w)
+{
+    return {w.sl_vol, w.sl_delay, w.sl_bright, w.sl_contrast, w.sl_sat};
+}
+
+QList<int> slider_values(const MainWindow &w)
+{
+    QList<int> out;
+    for (const GlassSlider *s : sliders(w))
+        out << s->value();
+    return out;
+}
+
+QString backend_label()
+{
+#ifdef _WIN32
+    return QStringLiteral("DirectShow");
+#else
+    return QStringLiteral("V4L2");
+#endif
+}
+
+} // namespace
+
+class TestWindowSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void a_save_writes_every_choice_as_text();
+    void a_start_restores_from_the_file_data();
+    void a_start_restores_from_the_file();
+    void geometry_comes_back();
+    void restoring_reconfigures_nothing();
+    void restoring_schedules_no_save_data();
+    void restoring_schedules_no_save();
+    void a_burst_of_changes_is_saved_once();
+    void closing_saves_at_once();
+    void closing_in_full_screen_keeps_the_windowed_geometry();
+    void full_screen_comes_back_on_the_first_show_data();
+    void full_screen_comes_back_on_the_first_show();
+    void an_unreadable_file_leaves_the_start_as_it_is_data();
+    void an_unreadable_file_leaves_the_start_as_it_is();
+};
+
+void TestWindowSettings::a_save_writes_every_choice_as_text()
+{
+    WindowRig rig;
+    MainWindow &w = rig.open(rig.deps(CARDS, SOUND));
+    w.cb_device->setCurrentIndex(2);
+    w.cb_res->setCurrentIndex(2);
+    w.cb_fps->setCurrentIndex(2);
+    w.cb_codec->setCurrentIndex(1);
+    w.cb_in->setCurrentIndex(1);
+    w.cb_out->setCurrentIndex(1);
+    w.sl_vol->setValue(37);
+    w.sl_delay->setValue(120);
+    w.sl_bright->setValue(-25);
+    w.sl_contrast->setValue(130);
+    w.sl_sat->setValue(175);
+    w._save_settings();
+
+    const OnDisk d = on_disk(rig.settings_path());
+    QStringList keys = d.values.keys();
+    keys.sort();
+    QCOMPARE(keys, EVERY_KEY);
+    QCOMPARE(d.text("device"), QStringLiteral("Cam B"));
+    QCOMPARE(d.text("resolution"), QStringLiteral("3840 \u00D7 2160"));
+    QCOMPARE(d.text("fps"), QStringLiteral("30 fps"));
+    QCOMPARE(d.text("codec"), QStringLiteral("MJPG"));
+    QCOMPARE(d.text("backend"), backend_label());
+    QCOMPARE(d.text("audio_in"), QStringLiteral("Micro"));
+    QCOMPARE(d.text("audio_out"), QStringLiteral("Casque"));
+    QCOMPARE(d.text("volume"), QStringLiteral("37"));
+    QCOMPARE(d.text("audio_delay"), QStringLiteral("120"));
+    QCOMPARE(d.text("brightness"), QStringLiteral("-25"));
+    QCOMPARE(d.text("contrast"), QStringLiteral("130"));
+    QCOMPARE(d.text("saturation"), QStringLiteral("175"));
+    QVERIFY(!d.values.value("geometry").toByteArray().isEmpty());
+    QCOMPARE(d.text("fullscreen"), QStringLiteral("false"));
+
+    // No group: every key stands in the general section.
+    QStringList headers;
+    for (const QByteArray &line : d.raw.split('\n'))
+        if (line.trimmed().startsWith('['))
+            headers << QString::fromUtf8(line.trimmed());
+    QCOMPARE(headers, QStringList {QStringLiteral("[General]")});
+
+    // The starting entries are written too, by their labels.
+    w.cb_in->setCurrentIndex(0);
+    w.cb_res->setCurrentIndex(0);
+    w._save_settings();
+    QCOMPARE(on_disk(rig.settings_path()).text("audio_in"), QStringLiteral("Par d\u00E9faut"));
+    QCOMPARE(on_disk(rig.settings_path()).text("resolution"), QStringLiteral("1920 \u00D7 1080"));
+}
+
+void TestWindowSettings::a_start_restores_from_the_file_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("by_hand");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("device_index"); // -1: the pattern
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<QList<int>>("values"); // volume, delay, brightness, contrast, saturation
+    QTest::addColumn<QStringList>("texts"); // the sliders' value labels
+
+    const QString start_res = QStringLiteral("1920 \u00D7 1080");
+    const QList<int> start_values {100, 0, 0, 100, 100};
+    const QStringList start_texts {"100 %", "0 ms", "+0", "100 %", "100 %"};
+
+    QTest::newRow("card no longer connected") << QStringList {"device=Cam Z"} << true << "Cam C"
+                                              << 1 << start_res << start_values << start_texts;
+    QTest::newRow("two cards of one name") << QStringList {"device=Cam A"} << true << "Cam A" << 3
+                                           << start_res << start_values << start_texts;
+    QTest::newRow("demo mode, typed as UTF-8")
+        << QStringList {"device=Mode d\u00E9mo", "resolution=2560 \u00D7 1440"} << true
+        << "Mode d\u00E9mo" << -1 << "2560 \u00D7 1440" << start_values << start_texts;
+    QTest::newRow("demo mode, written by a settings object")
+        << QStringList {"device=Mode d\u00E9mo", "resolution=2560 \u00D7 1440"} << false
+        << "Mode d\u00E9mo" << -1 << "2560 \u00D7 1440" << start_values << start_texts;
+    QTest::newRow("out of range") << QStringList {"volume=400", "saturation=-5"} << true << "Cam C"
+                                  << 1 << start_res << QList<int> {150, 0, 0, 100, 0}
+                                  << QStringList {"150 %", "0 ms", "+0", "100 %", "0 %"};
+    QTest::newRow("audio delay") << QStringList {"audio_delay=120"} << false << "Cam C" << 1
+                                 << start_res << QList<int> {100, 120, 0, 100, 100}
+                                 << QStringList {"100 %", "120 ms", "+0", "100 %", "100 %"};
+    QTest::newRow("picture") << QStringList {"brightness=-25", "contrast=130", "saturation=40"}
+                             << true << "Cam C" << 1 << start_res
+                             << QList<int> {100, 0, -25, 130, 40}
+                             << QStringList {"100 %", "0 ms", "-25", "130 %", "40 %"};
+    // Near misses of real labels, values that are no whole number, a flag that is neither, and
+    // a mute state, which is never kept.
+    QTest::newRow("garbage") << QStringList {"device=cam b",     "resolution=2560 x 1440",
+                                             "fps=30",           "codec=mjpg",
+                                             "volume=abc",       "contrast=99999999999999",
+                                             "saturation=12.5",  "geometry=garbage",
+                                             "fullscreen=maybe", "muted=true",
+                                             "mute=true"}
+                             << true << "Cam C" << 1 << start_res << start_values << start_texts;
+}
+
+void TestWindowSettings::a_start_restores_from_the_file()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(bool, by_hand);
+    QFETCH(QString, device);
+    QFETCH(int, device_index);
+    QFETCH(QString, resolution);
+    QFETCH(QList<int>, values);
+    QFETCH(QStringList, texts);
+
+    WindowRig rig;
+    write_file(rig.settings_path(), entries, by_hand);
+    MainWindow &w = build(rig, rig.deps(CARDS, SOUND));
+
+    QCOMPARE(w.size(), QSize(1280, 720));
+    QCOMPARE(w.cb_device->currentText(), device);
+    QCOMPARE(w.capture_choice().device_index,
+             device_index < 0 ? std::nullopt : std::optional<int>(device_index));
+    QCOMPARE(w.cb_res->currentText(), resolution);
+    QCOMPARE(w.cb_fps->currentText(), QStringLiteral("60 fps"));
+    QCOMPARE(w.cb_codec->currentText(), QStringLiteral("YUY2"));
+    QCOMPARE(slider_values(w), values);
+    QStringList shown;
+    for (const GlassSlider *s : sliders(w))
+        shown << value_text(s);
+    QCOMPARE(shown, texts);
+    // The handlers ran: the values reached the audio pipe and the window's picture fields.
+    QCOMPARE(w.audio->volume.load(), values[0] / 100.0);
+    QCOMPARE(w.audio->delay_ms.load(), values[1]);
+    QCOMPARE(w.bright, values[2]);
+    QCOMPARE(w.contrast, values[3] / 100.0);
+    QCOMPARE(w.sat, values[4] / 100.0);
+    QVERIFY(!w.cb_mute->isChecked());
+    QVERIFY(!w.audio->muted.load());
+
+    // A grey frame comes out of the view as the restored brightness and contrast make it.
+    w.resize(640, 360);
+    rig.ctl->set_marker(100);
+    rig.show_frame();
+    const Frame &shown_frame = w.view->display_frame();
+    QVERIFY(!shown_frame.empty());
+    const std::optional<Lut> lut = make_lut(values[2], values[3] / 100.0);
+    const int expected = lut ? (*lut)[100] : 100;
+    const cv::Vec3b px = shown_frame.at<cv::Vec3b>(shown_frame.rows / 2, shown_frame.cols / 2);
+    for (int c = 0; c < 3; ++c)
+        QVERIFY2(qAbs(int(px[c]) - expected) <= 1, qPrintable(QString::number(px[c])));
+
+    // The next save writes what the controls show, not what the file said.
+    w._save_settings();
+    const OnDisk d = on_disk(rig.settings_path());
+    QCOMPARE(d.text("device"), device);
+    QCOMPARE(d.text("resolution"), resolution);
+    QCOMPARE(d.text("fps"), QStringLiteral("60 fps"));
+    QCOMPARE(d.text("codec"), QStringLiteral("YUY2"));
+    QCOMPARE(d.text("volume"), QString::number(values[0]));
+    QCOMPARE(d.text("saturation"), QString::number(values[4]));
+    QCOMPARE(d.text("contrast"), QString::number(values[3]));
+    QCOMPARE(d.text("fullscreen"), QStringLiteral("false"));
+}
+
+void TestWindowSettings::geometry_comes_back()
+{
+    WindowRig rig;
+    MainWindow &first = rig.open(rig.deps(CARDS, SOUND));
+    first.resize(700, 450);
+    first._save_settings();
+    first.capture->stop();
+    rig.w.reset();
+
+    MainWindow &second = build(rig, rig.deps(CARDS, SOUND));
+    QCOMPARE(second.size(), QSize(700, 450));
+}
+
+void TestWindowSettings::restoring_reconfigures_nothing()
+{
+    // Every reconfiguration clears the view; a start without a file tells how often a start
+    // does it by itself.
+    WindowRig plain;
+    const int64_t start_clears = build(plain, plain.deps(CARDS, SOUND)).view->backdrop_version();
+
+    WindowRig rig;
+    write_file(rig.settings_path(),
+               {"device=Cam B", "resolution=1280 \u00D7 720", "fps=30 fps", "codec=MJPG",
+                "audio_in=Micro", "audio_out=Casque"},
+               true);
+    MainWindow &w = build(rig, rig.deps(CARDS, SOUND));
+    QCOMPARE(w.view->backdrop_version(), start_clears);
+    QCOMPARE(w.cb_in->currentText(), QStringLiteral("Micro"));
+    QCOMPARE(w.cb_out->currentText(), QStringLiteral("Casque"));
+
+    QTRY_COMPARE(rig.ctl->open_count(), size_t(1));
+    QTest::qWait(100);
+    QCOMPARE(rig.ctl->open_count(), size_t(1));
+    const CaptureConfig c = rig.ctl->opens.front();
+    QCOMPARE(c.device_index, std::optional<int>(5));
+    QCOMPARE(c.width, 1280);
+    QCOMPARE(c.height, 720);
+    QCOMPARE(c.fps, 30);
+    QCOMPARE(c.codec, std::string("MJPG"));
+}
+
+void TestWindowSettings::restoring_schedules_no_save_data()
+{
+    QTest::addColumn<QString>("control");
+    for (const char *name : {"cb_device", "cb_res", "cb_fps", "cb_codec", "cb_in", "cb_out",
+                             "sl_vol", "sl_delay", "sl_bright", "sl_contrast", "sl_sat"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+#ifdef _WIN32
+    QTest::newRow("cb_backend") << QStringLiteral("cb_backend");
+#endif
+}
+
+void TestWindowSettings::restoring_schedules_no_save()
+{
+    QFETCH(QString, control);
+    WindowRig rig;
+    write_file(rig.settings_path(),
+               {"device=Cam B", "resolution=2560 \u00D7 1440", "volume=80", "audio_delay=40",
+                "brightness=10", "contrast=90", "saturation=120"},
+               true);
+    MainWindow &w = build(rig, rig.deps(CARDS, SOUND));
+    QCOMPARE(w.sl_vol->value(), 80); // the file was read
+    QVERIFY(!w._restoring);
+    QVERIFY(!w._save_timer.isActive());
+
+    const std::map<QString, std::function<void()>> change {
+        {"cb_device", [&] { w.cb_device->setCurrentIndex(0); }},
+        {"cb_res", [&] { w.cb_res->setCurrentIndex(0); }},
+        {"cb_fps", [&] { w.cb_fps->setCurrentIndex(1); }},
+        {"cb_codec", [&] { w.cb_codec->setCurrentIndex(1); }},
+        {"cb_backend", [&] { w.cb_backend->setCurrentIndex(1); }},
+        {"cb_in", [&] { w.cb_in->setCurrentIndex(1); }},
+        {"cb_out", [&] { w.cb_out->setCurrentIndex(1); }},
+        {"sl_vol", [&] { w.sl_vol->setValue(81); }},
+        {"sl_delay", [&] { w.sl_delay->setValue(41); }},
+        {"sl_bright", [&] { w.sl_bright->setValue(11); }},
+        {"sl_contrast", [&] { w.sl_contrast->setValue(91); }},
+        {"sl_sat", [&] { w.sl_sat->setValue(121); }},
+    };
+    change.at(control)();
+    QVERIFY(w._save_timer.isActive());
+}
+
+void TestWindowSettings::a_burst_of_changes_is_saved_once()
+{
+    WindowRig rig;
+    MainWindow &w = rig.open(rig.deps(CARDS, SOUND));
+    QCOMPARE(w._save_timer.interval(), 600);
+    QVERIFY(w._save_timer.isSingleShot());
+    QSignalSpy spy(&w._save_timer, &QTimer::timeout);
+
+    // Mute is no choice to keep.
+    w.cb_mute->setChecked(true);
+    QVERIFY(w.audio->muted.load());
+    QVERIFY(!w._save_timer.isActive());
+
+    QElapsedTimer since_last;
+    for (int v : {40, 55, 70}) {
+        w.sl_vol->setValue(v);
+        since_last.start();
+        QVERIFY(w._save_timer.isActive());
+        QVERIFY2(w._save_timer.remainingTime() > 500,
+                 qPrintable(QString::number(w._save_timer.remainingTime())));
+        QTest::qWait(200);
+    }
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(!on_disk(rig.settings_path()).values.contains("volume"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() == 1, 3000);
+    QVERIFY2(since_last.elapsed() >= 540, qPrintable(QString::number(since_last.elapsed())));
+    const OnDisk d = on_disk(rig.settings_path());
+    QCOMPARE(d.text("volume"), QStringLiteral("70"));
+    QStringList keys = d.values.keys();
+    keys.sort();
+    QCOMPARE(keys, EVERY_KEY); // nothing of the mute switch among them
+    QVERIFY(!d.raw.toLower().contains("mute"));
+    QVERIFY(!d.raw.toLower().contains("muet"));
+
+    w.cb_mute->setChecked(false);
+    QVERIFY(!w._save_timer.isActive());
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestWindowSettings::closing_saves_at_once()
+{
+    WindowRig rig;
+    MainWindow &w = rig.open(rig.deps(CARDS, SOUND));
+    w.show();
+    w.sl_bright->setValue(-40);
+    w.cb_out->setCurrentIndex(1);
+    QVERIFY(w._save_timer.isActive());
+    QVERIFY(w.close());
+    QVERIFY(!w._save_timer.isActive());
+    const OnDisk d = on_disk(rig.settings_path());
+    QCOMPARE(d.text("brightness"), QStringLiteral("-40"));
+    QCOMPARE(d.text("audio_out"), QStringLiteral("Casque"));
+    QCOMPARE(d.text("fullscreen"), QStringLiteral("false"));
+}
+
+void TestWindowSettings::closing_in_full_screen_keeps_the_windowed_geometry()
+{
+    WindowRig rig;
+    MainWindow &w = rig.open(rig.deps(CARDS, SOUND));
+    w._save_settings();
+    const QByteArray windowed = on_disk(rig.settings_path()).values.value("geometry").toByteArray();
+    QVERIFY(!windowed.isEmpty());
+
+    w.showFullScreen();
+    QVERIFY(w.isFullScreen());
+    QVERIFY(w.saveGeometry() != windowed); // else the check below could not tell
+    QVERIFY(w.close());
+    const OnDisk d = on_disk(rig.settings_path());
+    QCOMPARE(d.text("fullscreen"), QStringLiteral("true"));
+    QCOMPARE(d.values.value("geometry").toByteArray(), windowed);
+
+    // The next start takes the windowed size, then goes full screen once shown.
+    w.capture->stop();
+    rig.w.reset();
+    MainWindow &next = build(rig, rig.deps(CARDS, SOUND));
+    QCOMPARE(next.size(), QSize(640, 360));
+    next.show();
+    QTRY_VERIFY(next.isFullScreen());
+}
+
+void TestWindowSettings::full_screen_comes_back_on_the_first_show_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("fullscreen");
+    QTest::newRow("saved in full screen") << QStringList {"fullscreen=true"} << true;
+    QTest::newRow("saved windowed") << QStringList {"fullscreen=false"} << false;
+    QTest::newRow("absent") << QStringList {"volume=90"} << false;
+    QTest::newRow("neither true nor false") << QStringList {"fullscreen=maybe"} << false;
+}
+
+void TestWindowSettings::full_screen_comes_back_on_the_first_show()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(bool, fullscreen);
+    WindowRig rig;
+    write_file(rig.settings_path(), entries, true);
+    MainWindow &w = rig.open(rig.deps(CARDS, SOUND));
+    QVERIFY(!w.isFullScreen());
+    w.show();
+    // On the event loop's next turn, once the window is on screen.
+    QVERIFY(!w.isFullScreen());
+    QTest::qWait(50);
+    QCOMPARE(w.isFullScreen(), fullscreen);
+
+    // Later show events, after a minimise for example, leave the state alone.
+    w.showNormal();
+    w.hide();
+    w.show();
+    QTest::qWait(50);
+    QVERIFY(!w.isFullScreen());
+}
+
+void TestWindowSettings::an_unreadable_file_leaves_the_start_as_it_is_data()
+{
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("random bytes") << false;
+    QTest::newRow("a directory in its place") << true;
+}
+
+void TestWindowSettings::an_unreadable_file_leaves_the_start_as_it_is()
+{
+    QFETCH(bool, directory);
+    WindowRig rig;
+    if (directory) {
+        QVERIFY(QDir().mkpath(rig.settings_path()));
+    } else {
+        QRandomGenerator random(20261220);
+        QByteArray bytes(4096, Qt::Uninitialized);
+        for (char &b : bytes)
+            b = char(random.bounded(256));
+        QFile f(rig.settings_path());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    MainWindow &w = build(rig, rig.deps(CARDS, SOUND));
+
+    QCOMPARE(w.size(), QSize(1280, 720));
+    for (const QComboBox *c : {w.cb_device, w.cb_res, w.cb_fps, w.cb_in, w.cb_out})
+        QCOMPARE(c->currentIndex(), 0);
+    QCOMPARE(w.cb_codec->currentIndex(), 0);
+    QCOMPARE(slider_values(w), QList<int>({100, 0, 0, 100, 100}));
+    QVERIFY(!w.onboarded);
+    QTRY_COMPARE(rig.ctl->open_count(), size_t(1));
+    QCOMPARE(rig.ctl->opens.front().device_index, std::optional<int>(1));
+
+    // A save that cannot be written goes unnoticed.
+    w.sl_vol->setValue(90);
+    w._save_settings();
+    QCOMPARE(w.sl_vol->value(), 90);
+    w.show();
+    QTest::qWait(50);
+    QVERIFY(!w.isFullScreen());
+}
+
+QTEST_MAIN(TestWindowSettings)
+#include "test_window_settings.moc"
