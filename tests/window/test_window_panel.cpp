@@ -16,6 +16,7 @@
 #include "window/status_line.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -51,6 +52,19 @@ void slide_to(MainWindow &w, int ms)
     w.anim.setCurrentTime(ms);
 }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject
+{
+    int count = 0;
+    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestWindowPanel : public QObject
@@ -66,7 +80,7 @@ private slots:
     void panel_follows_its_slide_and_the_view();
     void clicks_on_the_video_only_close();
     void a_modal_overlay_keeps_the_panel_as_it_is();
-    void glass_recomposes_only_on_a_new_backdrop();
+    void glass_repaints_only_on_a_new_backdrop();
     void meter_is_fed_only_while_the_panel_shows();
 
     void source_lists_reconfigure_capture_data();
@@ -183,7 +197,11 @@ void TestWindowPanel::reversing_mid_slide_takes_the_full_closing_time()
     const double p = w._p;
     QVERIFY(p > 0.0 && p < 1.0);
 
+    QSignalSpy steps(&w.anim, &QVariantAnimation::valueChanged);
     w.toggle_panel();
+    // Turning back never passes through a position of the slide it leaves.
+    for (const QList<QVariant> &step : steps)
+        QVERIFY2(step.at(0).toDouble() <= p, qPrintable(step.at(0).toString()));
     QCOMPARE(w.anim.startValue().toDouble(), p);
     QCOMPARE(w.anim.endValue().toDouble(), 0.0);
     QCOMPARE(w.anim.duration(), PANEL_CLOSE_MS);
@@ -245,23 +263,42 @@ void TestWindowPanel::a_modal_overlay_keeps_the_panel_as_it_is()
     QCOMPARE(w._p, 1.0);
 }
 
-void TestWindowPanel::glass_recomposes_only_on_a_new_backdrop()
+void TestWindowPanel::glass_repaints_only_on_a_new_backdrop()
 {
     WindowRig r;
     MainWindow &w = r.open();
     w.toggle_panel();
     slide_to(w, PANEL_OPEN_MS);
     w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     r.show_frame(); // the first frame with the blur on builds a backdrop
     const int64_t v = w.view->backdrop_version();
     QCOMPARE(w._bg_version, v);
+    // The worker's word on the new signal changes the panel's status line; let it land, with
+    // that backdrop's own repaint, before counting.
+    QTRY_VERIFY(w.status_text().startsWith(QStringLiteral("Mode démo")));
+    w.view->set_veil(0.0); // the fade-in, over by now, repaints the whole view at every step
+    QCoreApplication::processEvents();
+    PaintCounter glass_paints(w.glass->background());
 
-    w._tick(); // nothing new
+    for (int i = 0; i < 5; ++i)
+        w._tick(); // nothing new
+    QCoreApplication::processEvents();
     QCOMPARE(w._bg_version, v);
+    QCOMPARE(glass_paints.count, 0);
+    // A new frame within the rebuild interval repaints the video around the open panel only.
+    r.clock.advance(0.01);
+    r.show_frame();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.view->backdrop_version(), v);
+    QCOMPARE(glass_paints.count, 0);
+
     r.clock.advance(0.2); // past the rebuild interval
     r.show_frame();
+    QCoreApplication::processEvents();
     QVERIFY(w.view->backdrop_version() > v);
     QCOMPARE(w._bg_version, w.view->backdrop_version());
+    QVERIFY(glass_paints.count > 0);
 }
 
 void TestWindowPanel::meter_is_fed_only_while_the_panel_shows()
