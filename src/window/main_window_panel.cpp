@@ -152,9 +152,9 @@ void MainWindow::_build_panel()
     meter = new LevelMeter(meter_holder, _clock);
     meter_box->addWidget(meter);
     sound->add(meter_holder);
-    auto [delay_row, delay] = slider_row(QStringLiteral("Délai audio"), 0, 300,
-                                         audio->delay_ms.load(), ms_text,
-                                         [this](int v) { _set_delay(v); });
+    auto [delay_row, delay]
+        = slider_row(QStringLiteral("Délai audio"), 0, 300, audio->delay_ms.load(), ms_text,
+                     [this](int v) { _set_delay(v); });
     sl_delay = delay;
     sound->add(delay_row);
     auto *mute_row = new QHBoxLayout;
@@ -207,8 +207,9 @@ void MainWindow::_build_panel()
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(20, 4, 16, 14);
     footer->setSpacing(8);
-    auto *keys = named_label(QStringLiteral("Tab réglages  ·  M muet  ·  double-clic : plein écran"),
-                             QStringLiteral("hint"));
+    auto *keys
+        = named_label(QStringLiteral("Tab réglages  ·  M muet  ·  double-clic : plein écran"),
+                      QStringLiteral("hint"));
     keys->setWordWrap(true);
     footer->addWidget(keys, 1, Qt::AlignVCenter);
     info_button = new GlassInfoButton;

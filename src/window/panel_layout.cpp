@@ -16,7 +16,8 @@ QRect panel_rect(QSize view, double p)
 QList<std::pair<QString, QSize>> resolution_choices()
 {
     QList<std::pair<QString, QSize>> out;
-    for (const QSize s : {QSize(1920, 1080), QSize(2560, 1440), QSize(3840, 2160), QSize(1280, 720)})
+    for (const QSize s :
+         {QSize(1920, 1080), QSize(2560, 1440), QSize(3840, 2160), QSize(1280, 720)})
         out.append({QStringLiteral("%1 × %2").arg(s.width()).arg(s.height()), s});
     return out;
 }

@@ -48,7 +48,8 @@ std::optional<QByteArray> encode_png(const Frame &bgr)
     } catch (const cv::Exception &) {
         return std::nullopt;
     }
-    return QByteArray(reinterpret_cast<const char *>(buf.data()), static_cast<qsizetype>(buf.size()));
+    return QByteArray(reinterpret_cast<const char *>(buf.data()),
+                      static_cast<qsizetype>(buf.size()));
 }
 
 std::optional<QString> write_new_file(const QString &folder, const QString &name,

@@ -129,8 +129,8 @@ void TestWindowPanel::sliders_start_with_their_texts()
         const char *text;
     };
     const Row rows[] = {
-        {w.sl_vol, 0, 150, 100, "100 %"},      {w.sl_delay, 0, 300, 0, "0 ms"},
-        {w.sl_bright, -100, 100, 0, "+0"},     {w.sl_contrast, 50, 150, 100, "100 %"},
+        {w.sl_vol, 0, 150, 100, "100 %"},  {w.sl_delay, 0, 300, 0, "0 ms"},
+        {w.sl_bright, -100, 100, 0, "+0"}, {w.sl_contrast, 50, 150, 100, "100 %"},
         {w.sl_sat, 0, 200, 100, "100 %"},
     };
     for (const Row &row : rows) {
@@ -222,8 +222,8 @@ void TestWindowPanel::panel_follows_its_slide_and_the_view()
     QCOMPARE(w.glass->background()->reveal(), 1.0);
 
     w.resize(900, 200); // shorter than the panel's minimum
-    QCOMPARE(w.glass->geometry(), QRect(w.view->width() - PANEL_W - PANEL_MARGIN, PANEL_MARGIN,
-                                        PANEL_W, PANEL_MIN_H));
+    QCOMPARE(w.glass->geometry(),
+             QRect(w.view->width() - PANEL_W - PANEL_MARGIN, PANEL_MARGIN, PANEL_W, PANEL_MIN_H));
 }
 
 void TestWindowPanel::clicks_on_the_video_only_close()
@@ -325,8 +325,7 @@ void TestWindowPanel::source_lists_reconfigure_capture_data()
     QTest::newRow("card") << "device" << 1 << CaptureConfig {5, 1920, 1080, 60, "YUY2", backend};
     QTest::newRow("pattern") << "device" << 2
                              << CaptureConfig {std::nullopt, 1920, 1080, 60, "YUY2", backend};
-    QTest::newRow("resolution")
-        << "res" << 3 << CaptureConfig {3, 1280, 720, 60, "YUY2", backend};
+    QTest::newRow("resolution") << "res" << 3 << CaptureConfig {3, 1280, 720, 60, "YUY2", backend};
     QTest::newRow("rate") << "fps" << 2 << CaptureConfig {3, 1920, 1080, 30, "YUY2", backend};
     QTest::newRow("codec") << "codec" << 1 << CaptureConfig {3, 1920, 1080, 60, "MJPG", backend};
 }
@@ -346,7 +345,9 @@ void TestWindowPanel::source_lists_reconfigure_capture()
     if (list == "codec")
         w.cb_codec->setCurrentIndex(index);
     else
-        (list == "device" ? w.cb_device : list == "res" ? w.cb_res : w.cb_fps)
+        (list == "device"    ? w.cb_device
+             : list == "res" ? w.cb_res
+                             : w.cb_fps)
             ->setCurrentIndex(index);
     QCOMPARE(w.capture_choice(), expected);
     QTRY_COMPARE(r.ctl->open_count(), size_t(2));
@@ -420,8 +421,8 @@ void TestWindowPanel::status_texts_data()
     QTest::newRow("error") << "Erreur : câble débranché" << false << false << STATUS_BAD;
     QTest::newRow("signal lost") << "Aucun signal vidéo : signal perdu" << true << true
                                  << STATUS_BAD;
-    QTest::newRow("card missing")
-        << "Aucun signal vidéo : carte introuvable" << true << true << STATUS_BAD;
+    QTest::newRow("card missing") << "Aucun signal vidéo : carte introuvable" << true << true
+                                  << STATUS_BAD;
     QTest::newRow("signal") << "Signal OK · pilote 60 fps · 1920×1080" << false << false
                             << STATUS_OK;
     QTest::newRow("pattern") << "Mode démo · 1920×1080" << false << false << STATUS_WAIT;
@@ -455,14 +456,16 @@ void TestWindowPanel::a_flash_holds_the_line_while_status_changes()
     r.show_frame();
     w._on_status(QStringLiteral("Erreur : câble débranché"));
     w._flash(QStringLiteral("Capture enregistrée : capture_20261220_093005.png"));
-    QCOMPARE(w.status_label->text(), QStringLiteral("Capture enregistrée : capture_20261220_093005.png"));
+    QCOMPARE(w.status_label->text(),
+             QStringLiteral("Capture enregistrée : capture_20261220_093005.png"));
     QCOMPARE(w.dot->styleSheet(), status_dot_style(STATUS_OK));
 
     // The text is kept and acted on at once, but the line shows it only once the flash ends.
     w._on_status(QStringLiteral("Aucun signal vidéo : signal perdu"));
     QVERIFY(w.nosignal->active());
     QVERIFY(w._last_raw.empty());
-    QCOMPARE(w.status_label->text(), QStringLiteral("Capture enregistrée : capture_20261220_093005.png"));
+    QCOMPARE(w.status_label->text(),
+             QStringLiteral("Capture enregistrée : capture_20261220_093005.png"));
     QCOMPARE(w.dot->styleSheet(), status_dot_style(STATUS_OK));
     w._clear_flash();
     QCOMPARE(w.status_label->text(), QStringLiteral("Aucun signal vidéo : signal perdu"));
