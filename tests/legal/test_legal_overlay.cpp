@@ -1,0 +1,219 @@
+// The legal notice: its texts, the card's width, what a press does, reopening at the top.
+#include "legal/legal_overlay.h"
+#include "legal/legal_texts.h"
+#include "ui/glass_button.h"
+#include "ui/glass_surface.h"
+#include "ui/smooth_scroll_area.h"
+#include "ui/veiled_backdrop.h"
+#include "ui/video_view.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+// Counts the presses that reach the view beneath the notice.
+struct PressCounter : QObject
+{
+    int presses = 0;
+    explicit PressCounter(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
+struct Page
+{
+    VideoView view;
+    LegalOverlay *legal;
+
+    explicit Page(QSize size = {900, 700}, BackdropProvider backdrop = {})
+    {
+        view.resize(size);
+        legal = new LegalOverlay(&view, std::move(backdrop),
+                                 QStringLiteral("/home/ana/.config/Orlavo/Orlavo.ini"));
+        legal->setGeometry(view.rect());
+        view.show();
+        legal->open_page();
+    }
+    QStringList texts(const char *name) const
+    {
+        QStringList out;
+        for (const QLabel *l : legal->findChildren<QLabel *>(QString::fromLatin1(name)))
+            out << l->text();
+        return out;
+    }
+};
+
+} // namespace
+
+class TestLegalOverlay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shows_the_notice();
+    void credits_name_the_linked_libraries();
+    void card_width_data();
+    void card_width();
+    void presses_close_only_beside_the_card_data();
+    void presses_close_only_beside_the_card();
+    void closing_button_hides();
+    void reopens_at_the_top();
+    void background_is_the_veiled_backdrop();
+};
+
+void TestLegalOverlay::shows_the_notice()
+{
+    Page page;
+    QCOMPARE(page.texts("title"), QStringList {"Orlavo"});
+    QCOMPARE(page.texts("h"),
+             QStringList({"Éditeur", "Création", "Bibliothèques tierces", "Marques",
+                          "Données et confidentialité", "Usage"}));
+    QCOMPARE(page.texts("foot"), QStringList {"Dernière mise à jour : 11 novembre 2026"});
+    QVERIFY(page.texts("version").front().startsWith(QStringLiteral("Version 1.0.0 · ")));
+    QVERIFY(page.texts("version").front().contains(QStringLiteral("KORVENT")));
+    const QStringList p = page.texts("p");
+    QCOMPARE(p.size(), 6);
+    QVERIFY(p[0].contains(QStringLiteral("KORVENT")));
+    QVERIFY(p[3].endsWith(QStringLiteral("Orlavo n'est affilié à aucun de ces fabricants.")));
+#ifdef _WIN32
+    QVERIFY(p[4].endsWith(QStringLiteral("dans le dossier %APPDATA%\\Orlavo.")));
+#else
+    // The folder the settings really lie in on this system, not the Windows one.
+    QVERIFY2(p[4].endsWith(QStringLiteral("dans le dossier /home/ana/.config/Orlavo.")),
+             qPrintable(p[4]));
+#endif
+    QCOMPARE(page.legal->findChild<GlassButton *>()->text(), QStringLiteral("Fermer"));
+    QVERIFY(!page.legal->findChild<GlassButton *>()->primary());
+}
+
+void TestLegalOverlay::credits_name_the_linked_libraries()
+{
+    const QString list = third_party_list();
+    // Every library the program links, with a version and a licence.
+    for (const char *name : {"Qt 6.", "OpenCV 4.", "PortAudio "})
+        QVERIFY2(list.contains(QString::fromLatin1(name)), qPrintable(list));
+    QVERIFY(list.contains(QStringLiteral(" (LGPL 3)")));
+    QVERIFY(list.contains(QStringLiteral(" (MIT)")));
+    // ", " between the items and " et " before the last, never a trailing separator.
+    const int et = list.lastIndexOf(QStringLiteral(" et "));
+    QVERIFY(et > 0);
+    QVERIFY(!list.mid(et).contains(QStringLiteral(", ")));
+    QVERIFY(list.endsWith(QLatin1Char(')')));
+    const QString section = legal_sections(QString())[2].second;
+    QVERIFY(section.startsWith(QStringLiteral(
+        "Orlavo utilise des bibliothèques libres, chacune sous sa propre licence : ")));
+    QVERIFY(section.endsWith(
+        list + QStringLiteral(". Les licences complètes sont fournies avec ces bibliothèques.")));
+}
+
+void TestLegalOverlay::card_width_data()
+{
+    QTest::addColumn<int>("overlay_w");
+    QTest::addColumn<int>("card_w");
+    QTest::newRow("wide") << 1280 << 520;
+    QTest::newRow("just wide enough") << 568 << 520;
+    QTest::newRow("narrower") << 400 << 352;
+    QTest::newRow("at the minimum") << 348 << 300;
+    QTest::newRow("below it") << 320 << 300;
+}
+
+void TestLegalOverlay::card_width()
+{
+    QFETCH(int, overlay_w);
+    QFETCH(int, card_w);
+    QCOMPARE(legal_card_width(overlay_w), card_w);
+    Page page({overlay_w, 700});
+    QCOMPARE(page.legal->card->width(), card_w);
+}
+
+void TestLegalOverlay::presses_close_only_beside_the_card_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("stays_open");
+    QTest::newRow("on the card's text") << "card text" << true;
+    QTest::newRow("on the card between lines") << "card edge" << true;
+    QTest::newRow("beside the card") << "left" << false;
+    QTest::newRow("below the card") << "below" << false;
+}
+
+void TestLegalOverlay::presses_close_only_beside_the_card()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, stays_open);
+    Page page({900, 1400}); // taller than the card: space above and below it
+    PressCounter view_presses(&page.view);
+    GlassSurface *card = page.legal->card;
+    const QRect on_card(card->mapTo(page.legal, QPoint(0, 0)), card->size());
+    QVERIFY(on_card.left() > 10 && on_card.bottom() < 1390);
+
+    QWidget *target = page.legal;
+    QPoint pos;
+    if (where == "card text") {
+        target = page.legal->findChildren<QLabel *>(QStringLiteral("p")).front();
+        pos = QPoint(5, 5);
+    } else if (where == "card edge") {
+        target = card;
+        pos = QPoint(3, card->height() / 2);
+    } else if (where == "left") {
+        pos = QPoint(on_card.left() - 5, on_card.center().y());
+    } else {
+        pos = QPoint(on_card.center().x(), on_card.bottom() + 5);
+    }
+    QTest::mouseClick(target, Qt::LeftButton, {}, pos);
+    QCOMPARE(page.legal->isVisible(), stays_open);
+    QCOMPARE(view_presses.presses, 0); // the notice swallows every press
+}
+
+void TestLegalOverlay::closing_button_hides()
+{
+    Page page;
+    auto *close = page.legal->findChild<GlassButton *>();
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(page.legal->isHidden());
+}
+
+void TestLegalOverlay::reopens_at_the_top()
+{
+    Page page({900, 300}); // shorter than the card: the page scrolls
+    QVERIFY(QTest::qWaitForWindowExposed(&page.view));
+    QScrollBar *bar = page.legal->scroll()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    page.legal->hide();
+    page.legal->open_page();
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(page.legal->isVisible());
+}
+
+void TestLegalOverlay::background_is_the_veiled_backdrop()
+{
+    const QColor backdrop_colour(200, 100, 50);
+    QImage backdrop(16, 16, QImage::Format_RGB32);
+    backdrop.fill(backdrop_colour);
+    auto blend = [](QColor under) {
+        const double a = PAGE_VEIL.alphaF();
+        return QColor(int(under.red() * (1 - a) + PAGE_VEIL.red() * a + 0.5),
+                      int(under.green() * (1 - a) + PAGE_VEIL.green() * a + 0.5),
+                      int(under.blue() * (1 - a) + PAGE_VEIL.blue() * a + 0.5));
+    };
+    for (const bool with_image : {false, true}) {
+        Page page({900, 1400},
+                  with_image ? BackdropProvider([&] { return std::optional<QImage>(backdrop); })
+                             : BackdropProvider());
+        const QColor corner = page.legal->grab().toImage().pixelColor(2, 2);
+        const QColor expected = blend(with_image ? backdrop_colour : QColor(Qt::black));
+        QVERIFY2(qAbs(corner.red() - expected.red()) <= 1
+                     && qAbs(corner.green() - expected.green()) <= 1
+                     && qAbs(corner.blue() - expected.blue()) <= 1,
+                 qPrintable(corner.name() + " " + expected.name()));
+    }
+}
+
+QTEST_MAIN(TestLegalOverlay)
+#include "test_legal_overlay.moc"
