@@ -1,0 +1,124 @@
+#include "onboarding.h"
+
+#include "source_page.h"
+#include "tutorial_page.h"
+#include "ui/video_view.h"
+#include "welcome_page.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+const QString ONBOARD_QSS = QStringLiteral(
+    "QLabel { color: rgba(255, 255, 255, 240); background: transparent; font-size: 13px; }"
+    "QLabel#welcome { font-size: 26px; font-weight: 700; }"
+    "QLabel#title { font-size: 22px; font-weight: 700; }"
+    "QLabel#sub { color: rgba(255, 255, 255, 160); font-size: 13px; }"
+    "QLabel#caption { color: rgba(255, 255, 255, 150); font-size: 12px; font-weight: 600; }"
+    "QLabel#key { background: rgba(255, 255, 255, 30); border: 1px solid rgba(255, 255, 255, 56);"
+    " border-radius: 7px; padding: 3px 8px; font-size: 12px; font-weight: 600; }"
+    "QLabel#desc { font-size: 13px; }"
+    "QScrollArea { background: transparent; border: 0; }"
+    "QWidget#page { background: transparent; }"
+    "QScrollBar:vertical { width: 6px; background: transparent; margin: 6px 0; }"
+    "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 70); border-radius: 3px;"
+    " min-height: 36px; }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
+
+Onboarding::Onboarding(VideoView *parent, QList<ChoiceItem> video_options,
+                       QList<ChoiceItem> audio_options, BackdropProvider backdrop)
+    : QWidget(parent)
+    , _backdrop(std::move(backdrop))
+    , _stack(new QStackedWidget(this))
+    , _welcome(new WelcomePage)
+    , _source(new SourcePage(std::move(video_options), audio_options, _backdrop, parent))
+    , _tutorial(new TutorialPage(_backdrop, parent))
+{
+    // A press that no page takes must not fall through to the video view (its click closes the
+    // panel, its double click goes full screen).
+    setAttribute(Qt::WA_NoMousePropagation);
+    setStyleSheet(ONBOARD_QSS);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_stack);
+    for (QWidget *page : {static_cast<QWidget *>(_welcome), static_cast<QWidget *>(_source),
+                          static_cast<QWidget *>(_tutorial)}) {
+        page->setGraphicsEffect(new QGraphicsOpacityEffect(page));
+        _stack->addWidget(page);
+    }
+
+    _timer.setSingleShot(true);
+    _timer.setInterval(WELCOME_MS);
+    connect(&_timer, &QTimer::timeout, this, [this] { _go(1); });
+    connect(_source, &SourcePage::validated, this, &Onboarding::_on_validated);
+    connect(_tutorial, &TutorialPage::finish, this, &Onboarding::_on_finish);
+    hide();
+}
+
+void Onboarding::start()
+{
+    _timer.stop();
+    _stack->setCurrentIndex(0);
+    _fade(0);
+    show();
+    raise();
+    _timer.start(WELCOME_MS);
+}
+
+void Onboarding::_go(int index)
+{
+    _timer.stop();
+    _stack->setCurrentIndex(index);
+    _fade(index);
+}
+
+void Onboarding::_fade(int index)
+{
+    if (_anim)
+        _anim->stop();
+    auto *effect = static_cast<QGraphicsOpacityEffect *>(_stack->widget(index)->graphicsEffect());
+    _anim = new QPropertyAnimation(effect, "opacity", this);
+    _anim->setStartValue(0.0);
+    _anim->setEndValue(1.0);
+    _anim->setDuration(FADE_MS);
+    _anim->setEasingCurve(QEasingCurve::OutCubic);
+    _anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Onboarding::_on_validated(const QVariant &video, const QVariant &audio)
+{
+    // The window applies and saves the choice before the next page appears.
+    emit completed(video, audio);
+    _go(2);
+}
+
+void Onboarding::_on_finish()
+{
+    _timer.stop();
+    hide();
+    emit finished();
+}
+
+void Onboarding::mousePressEvent(QMouseEvent *e)
+{
+    if (_stack->currentIndex() == 0)
+        _go(1);
+    e->accept();
+}
+
+void Onboarding::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const std::optional<QImage> image = _backdrop ? _backdrop() : std::nullopt;
+    // The backdrop is already blurred, so a smooth stretch would cost time and show nothing.
+    if (image)
+        p.drawImage(QRectF(rect()), *image);
+    else
+        p.fillRect(rect(), NO_BACKDROP);
+    p.fillRect(rect(), VEIL);
+}

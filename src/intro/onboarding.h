@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ui/backdrop_provider.h"
+#include "ui/choice_item.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+
+class QPropertyAnimation;
+class QStackedWidget;
+class SourcePage;
+class TutorialPage;
+class VideoView;
+class WelcomePage;
+
+// The style sheet of the overlay's labels, scroll areas and scroll bars.
+extern const QString ONBOARD_QSS;
+
+// The first-run overlay over the whole video view: the blurred video, darkened, behind three
+// pages shown one after the other (welcome, source choice, shortcuts), each fading in as it
+// comes. It swallows every press that reaches it, so none reaches the video view. It decides
+// nothing itself: saving the source page is announced by `completed`, closing the last page by
+// `finished`, and the window applies the choices.
+// Owned by the video view, its parent, which the window keeps it covering; started at most once.
+// GUI thread only. Times in milliseconds, opacities 0.0 to 1.0.
+class Onboarding : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int WELCOME_MS = 2800; // the welcome page's stay without a press
+    static constexpr int FADE_MS = 460;
+    static inline const QColor VEIL {6, 8, 12, 150};
+    static inline const QColor NO_BACKDROP {0, 0, 0};
+
+    Onboarding(VideoView *parent, QList<ChoiceItem> video_options, QList<ChoiceItem> audio_options,
+               BackdropProvider backdrop);
+
+    // Shows the welcome page and starts its timer.
+    void start();
+
+signals:
+    // The source page was saved: the data of the chosen video and audio items, either possibly
+    // the empty value.
+    void completed(const QVariant &video, const QVariant &audio);
+    // The shortcut page was closed; the overlay has hidden itself.
+    void finished();
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    friend class TestOnboarding;
+
+    void _go(int index);
+    void _fade(int index);
+    void _on_validated(const QVariant &video, const QVariant &audio);
+    void _on_finish();
+
+    BackdropProvider _backdrop;
+    QStackedWidget *_stack;
+    WelcomePage *_welcome;
+    SourcePage *_source;
+    TutorialPage *_tutorial;
+    QPointer<QPropertyAnimation> _anim; // the fade in progress, if any
+    QTimer _timer;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+// The welcome title as rich text: the greeting, then the product name in the accent colour.
+QString welcome_title_html();
+
+// The onboarding's first page: the logo and the welcome title, centred, on no card; it paints no
+// background of its own, so the overlay's darkened video shows around them.
+// Owned by the overlay's page stack. GUI thread only. Logical pixels.
+class WelcomePage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr double LOGO_SIZE = 120.0;
+    static inline const QColor LOGO_TINT {255, 255, 255, 245};
+    static constexpr int LOGO_GAP = 22; // between the logo and the title
+    static constexpr double TITLE_LETTER_SPACING = 3.0; // absolute, in pixels
+    static inline const QString GREETING = QStringLiteral("BIENVENUE SUR ");
+    static inline const QString PRODUCT = QStringLiteral("ORLAVO");
+
+    explicit WelcomePage(QWidget *parent = nullptr);
+
+private:
+    friend class TestOnboarding;
+
+    QLabel *_logo;
+    QLabel *_title;
+};
