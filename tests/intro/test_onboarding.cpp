@@ -10,6 +10,7 @@
 #include "ui/smooth_scroll_area.h"
 #include "ui/video_view.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -39,7 +40,8 @@ const Options AUDIO {{QStringLiteral("Par défaut"), QVariant()},
                      {QStringLiteral("Line In"), 3},
                      {QStringLiteral("Cam Link 4K Audio"), 7}};
 
-// Counts the presses that reach the video view, by its own delivery or by propagation.
+// Counts the mouse button events (presses, releases, double clicks) that reach the video view,
+// by its own delivery or by propagation.
 class PressCounter : public QObject
 {
 public:
@@ -48,8 +50,15 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
             ++presses;
+            break;
+        default:
+            break;
+        }
         return false;
     }
 };
@@ -141,6 +150,8 @@ private slots:
     void presses_on_later_pages_outside_controls_do_nothing();
     void presses_never_reach_the_view_data();
     void presses_never_reach_the_view();
+    void press_is_accepted_data();
+    void press_is_accepted();
     void saving_completes_before_the_shortcut_page();
     void commencer_hides_and_finishes_once();
     void incoming_page_fades_in_data();
@@ -343,7 +354,7 @@ void TestOnboarding::presses_never_reach_the_view()
 
     // The rig's counter itself must see presses made on the view.
     QTest::mouseClick(&rig.view, Qt::LeftButton, {}, QPoint(1, 1));
-    QCOMPARE(rig.counter.presses, 1);
+    QCOMPARE(rig.counter.presses, 2);
     rig.counter.presses = 0;
     clicked.clear();
 
@@ -356,6 +367,37 @@ void TestOnboarding::presses_never_reach_the_view()
     QCOMPARE(rig.counter.presses, 0);
     QCOMPARE(clicked.count(), 0);
     QCOMPARE(double_clicked.count(), 0);
+}
+
+void TestOnboarding::press_is_accepted_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("where");
+    for (int page : {0, 1, 2}) {
+        for (const char *where : {"overlay", "stack", "page"})
+            QTest::addRow("page %d, %s", page, where) << page << QString::fromLatin1(where);
+    }
+    QTest::newRow("page 1, holder") << 1 << QStringLiteral("holder");
+    QTest::newRow("page 2, viewport") << 2 << QStringLiteral("viewport");
+}
+
+void TestOnboarding::press_is_accepted()
+{
+    QFETCH(int, page);
+    QFETCH(QString, where);
+    Rig rig;
+    Onboarding &o = *rig.onboard;
+    o.start();
+    if (page > 0)
+        o._go(page);
+    QWidget *w = target(o, where);
+    QVERIFY(w);
+    const QPointF at(4, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    press.ignore();
+    QApplication::sendEvent(w, &press);
+    QVERIFY(press.isAccepted());
 }
 
 void TestOnboarding::saving_completes_before_the_shortcut_page()
