@@ -74,6 +74,7 @@ public:
     void start();
     // The capture side has answered: the outro may begin once MIN_HOLD_MS has passed.
     void signal_ready();
+    bool ready() const { return _ready; }
 
     // Hiding, by the overlay itself or by anyone else, stops the timer.
     void setVisible(bool visible) override;

@@ -4,9 +4,13 @@
 #include "capture/capture_thread.h"
 #include "capture/video_devices.h"
 #include "common/asset_path.h"
+#include "intro/onboarding.h"
+#include "intro/splash_overlay.h"
+#include "legal/legal_overlay.h"
 #include "panel_layout.h"
 #include "settings_values.h"
 #include "status_line.h"
+#include "ui/choice_item.h"
 #include "ui/glass_panel.h"
 #include "ui/level_meter.h"
 #include "ui/no_signal_screen.h"
@@ -59,6 +63,22 @@ MainWindow::MainWindow(MainWindowDeps deps)
     glass->setFixedWidth(PANEL_W);
     toast = new Toast(view);
 
+    // The first-run source page offers what the panel's device and input lists will hold.
+    QList<ChoiceItem> video_options;
+    for (const Device &d : _video_devices)
+        video_options.append({QString::fromStdString(d.name), d.index});
+    video_options.append({QStringLiteral("Mode démo"), QVariant()});
+    QList<ChoiceItem> audio_options {{QStringLiteral("Par défaut"), QVariant()}};
+    for (const Device &d : _audio_inputs)
+        audio_options.append({QString::fromStdString(d.name), d.index});
+    const BackdropProvider backdrop = [v = view] { return v->backdrop(); };
+    onboard = new Onboarding(view, video_options, audio_options, backdrop);
+    connect(onboard, &Onboarding::completed, this, &MainWindow::_on_onboarding_done);
+    connect(onboard, &Onboarding::finished, this, &MainWindow::_on_tutorial_done);
+    legal = new LegalOverlay(view, backdrop, settings->fileName());
+    splash = new SplashOverlay(view);
+    connect(splash, &SplashOverlay::finished, this, &MainWindow::_on_splash_done);
+
     connect(&anim, &QVariantAnimation::valueChanged, this, &MainWindow::_on_panel_anim);
     connect(&anim, &QVariantAnimation::finished, this, &MainWindow::_on_panel_anim_done);
     idle.setSingleShot(true);
@@ -88,6 +108,7 @@ MainWindow::MainWindow(MainWindowDeps deps)
     capture->start_capture();
     _apply_audio();
     _update_status();
+    splash->start();
 }
 
 MainWindow::~MainWindow()
@@ -117,8 +138,10 @@ void MainWindow::_tick()
             _await_t.reset();
             view->fade_in(FADE_IN_MS);
         }
-        if (!_signal_seen)
+        if (!_signal_seen) {
             _signal_seen = true;
+            splash->signal_ready();
+        }
     }
 
     if (glass->isVisible()) {
@@ -144,6 +167,11 @@ void MainWindow::_ui_tick()
 {
     if (_p > 0.001)
         meter->feed(audio->level.load() * 4.0);
+    // These two paint the blurred video themselves; this keeps it moving behind them.
+    if (onboard->isVisible())
+        onboard->update();
+    if (legal->isVisible())
+        legal->update();
 }
 
 void MainWindow::_repaint_video()
@@ -165,10 +193,8 @@ void MainWindow::_redraw()
 
 void MainWindow::_place_overlays()
 {
-    for (QWidget *w : {splash, onboard, legal})
-        if (w)
-            w->setGeometry(view->rect());
-    nosignal->setGeometry(view->rect());
+    for (QWidget *w : std::initializer_list<QWidget *> {splash, onboard, legal, nosignal})
+        w->setGeometry(view->rect());
 }
 
 void MainWindow::_on_view_resized()

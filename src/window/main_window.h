@@ -29,13 +29,17 @@ class GlassPanel;
 class GlassSegment;
 class GlassSlider;
 class GlassSwitch;
+class LegalOverlay;
 class LevelMeter;
 class NoSignalScreen;
+class Onboarding;
+class QComboBox;
 class QLabel;
 class QHBoxLayout;
 class QSettings;
 class QShortcut;
 class SmoothScrollArea;
+class SplashOverlay;
 class Toast;
 class VideoView;
 
@@ -51,17 +55,21 @@ struct MainWindowDeps
     std::function<QDateTime()> local_now = [] { return QDateTime::currentDateTime(); };
 };
 
+// Makes current the first item of `combo` whose data equals `data` (an empty value matches the
+// item without data); leaves the selection as it is when none does.
+void _select_data(QComboBox *combo, const QVariant &data);
+
 // The single top-level window. It owns the capture worker, the audio pipe, the settings store
 // and the video view with everything laid over it (the no-signal screen, the glass settings
-// panel, the toast); it moves the newest frame to the screen (the frame pump, every 2 ms),
-// applies the panel's choices, keeps the status line, binds the shortcuts, takes screenshots,
-// saves and restores the user's choices, and shuts everything down in order on close.
-// GUI thread only; the worker's signals arrive queued.
+// panel, the toast, the onboarding, the legal notice and the logo intro); it moves the newest frame
+// to the screen (the frame pump, every 2 ms), applies the panel's choices, keeps the status line,
+// binds the shortcuts, takes screenshots, saves and restores the user's choices, and shuts
+// everything down in order on close. GUI thread only; the worker's signals arrive queued.
 //
 // Its methods live in several files by concern: main_window.cpp (construction, frame pump,
 // close), main_window_panel.cpp (the panel and its slide), main_window_status.cpp (applying
 // choices, status line), main_window_keys.cpp (shortcuts, full screen, screenshots),
-// main_window_settings.cpp (persistence).
+// main_window_settings.cpp (persistence), main_window_intro.cpp (the first-run hand-off).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -125,11 +133,11 @@ public:
     GlassInfoButton *info_button = nullptr;
     SmoothScrollArea *scroll = nullptr;
 
-    // The full-view overlays of the first run and the legal page, children of the view; while
-    // one shows, the panel stays as it is. Absent until they are built.
-    QWidget *onboard = nullptr;
-    QWidget *legal = nullptr;
-    QWidget *splash = nullptr;
+    // The full-view overlays, above the panel and the toast: while one shows, the panel stays as
+    // it is.
+    Onboarding *onboard = nullptr;
+    LegalOverlay *legal = nullptr;
+    SplashOverlay *splash = nullptr;
 
     // The persisted controls, in the order they are restored and saved.
     using ListControl = std::variant<GlassCombo *, GlassSegment *>;
@@ -161,6 +169,7 @@ private:
     friend class TestWindowStatus;
     friend class TestWindowKeys;
     friend class TestWindowSettings;
+    friend class TestWindowIntro;
 
     // Core and frame pump.
     void _tick();
@@ -204,6 +213,11 @@ private:
     void _leave_fullscreen();
     void _on_activity();
     void _hide_cursor();
+
+    // First run.
+    void _on_splash_done();
+    void _on_onboarding_done(const QVariant &video, const QVariant &audio);
+    void _on_tutorial_done();
 
     // Persistence.
     void _restore_settings();

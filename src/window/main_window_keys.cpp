@@ -1,6 +1,7 @@
 // Keyboard shortcuts, full screen with a pointer that hides itself, and screenshots.
 #include "main_window.h"
 
+#include "legal/legal_overlay.h"
 #include "screenshot_file.h"
 #include "status_line.h"
 #include "ui/glass_switch.h"
@@ -28,7 +29,7 @@ void MainWindow::_bind_keys()
 void MainWindow::_on_escape()
 {
     // One press undoes one thing, the topmost first.
-    if (legal && legal->isVisible())
+    if (legal->isVisible())
         legal->hide();
     else if (isFullScreen())
         _leave_fullscreen();

@@ -2,6 +2,9 @@
 #include "main_window.h"
 
 #include "audio/audio_pipe.h"
+#include "intro/onboarding.h"
+#include "intro/splash_overlay.h"
+#include "legal/legal_overlay.h"
 #include "panel_layout.h"
 #include "ui/action_row.h"
 #include "ui/glass_close_button.h"
@@ -226,14 +229,12 @@ void MainWindow::_build_panel()
     connect(cb_mute, &QAbstractButton::toggled, this, &MainWindow::_on_mute);
     connect(full, &QAbstractButton::clicked, this, &MainWindow::toggle_fullscreen);
     connect(shot, &QAbstractButton::clicked, this, &MainWindow::screenshot);
+    connect(info_button, &QAbstractButton::clicked, legal, &LegalOverlay::open_page);
 }
 
 bool MainWindow::_modal_visible() const
 {
-    for (const QWidget *w : {splash, onboard, legal})
-        if (w && w->isVisible())
-            return true;
-    return false;
+    return splash->isVisible() || onboard->isVisible() || legal->isVisible();
 }
 
 QRect MainWindow::_panel_rect(double p) const

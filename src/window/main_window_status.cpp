@@ -3,6 +3,7 @@
 
 #include "audio/audio_pipe.h"
 #include "capture/capture_thread.h"
+#include "intro/splash_overlay.h"
 #include "status_line.h"
 #include "ui/glass_combo.h"
 #include "ui/glass_segment.h"
@@ -110,6 +111,9 @@ void MainWindow::_on_mute(bool on)
 void MainWindow::_on_status(const QString &text)
 {
     const StatusEffect effect = status_effect(text);
+    // Whatever the capture answered, a picture, an error or no card, the intro may end.
+    if (effect.releases_splash)
+        splash->signal_ready();
     if (effect.no_signal) {
         _last_raw = Frame();
         view->clear_frame();

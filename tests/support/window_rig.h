@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/capture_thread.h"
+#include "intro/splash_overlay.h"
 #include "support/fake_source.h"
 #include "support/manual_clock.h"
 #include "window/main_window.h"
@@ -54,13 +55,19 @@ struct WindowRig
         return d;
     }
 
-    // Builds the window; the settings file, if the test wrote one, is read now.
-    MainWindow &open(MainWindowDeps d)
+    // Builds the window; the settings file, if the test wrote one, is read now. The logo intro
+    // is taken away at once (its own tests play it), so that nothing covers the window unless a
+    // test asks for it.
+    MainWindow &open(MainWindowDeps d, bool keep_intro = false)
     {
         w = std::make_unique<MainWindow>(std::move(d));
         w->tick.stop();
         w->ui_tick.stop();
         w->resize(640, 360);
+        if (!keep_intro) {
+            QObject::disconnect(w->splash, nullptr, w.get(), nullptr);
+            w->splash->hide();
+        }
         return *w;
     }
     MainWindow &open() { return open(deps()); }

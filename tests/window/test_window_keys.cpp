@@ -1,5 +1,7 @@
 // Shortcuts, full screen with its self-hiding pointer, and screenshots, in the window.
 #include "audio/audio_pipe.h"
+#include "intro/splash_overlay.h"
+#include "legal/legal_overlay.h"
 #include "support/window_rig.h"
 #include "ui/glass_combo.h"
 #include "ui/glass_slider.h"
@@ -64,9 +66,7 @@ void TestWindowKeys::keys_act_on_the_window()
     QVERIFY(QFile::exists(QDir(r.pictures()).filePath("capture_20261220_093005.png")));
 
     // Over a modal overlay the panel keys do nothing; the others still act.
-    auto *overlay = new QWidget(w.view);
-    w.splash = overlay;
-    overlay->show();
+    w.splash->show();
     QTest::keyClick(&w, Qt::Key_Tab);
     QVERIFY(!w.panel_open);
     QTest::keyClick(&w, Qt::Key_M);
@@ -103,12 +103,11 @@ void TestWindowKeys::escape_undoes_one_thing()
         w.toggle_panel();
     if (full)
         w.toggle_fullscreen();
-    auto *page = new QWidget(w.view);
-    page->setVisible(legal);
-    w.legal = page;
+    if (legal)
+        w.legal->open_page();
 
     w._on_escape();
-    QCOMPARE(page->isVisible(), legal_after);
+    QCOMPARE(w.legal->isVisible(), legal_after);
     QCOMPARE(w.isFullScreen(), full_after);
     QCOMPARE(w.panel_open, panel_after);
 }

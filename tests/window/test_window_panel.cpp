@@ -1,6 +1,7 @@
 // The settings panel in the window: what it holds, how it slides, what its choices do and how
 // the status line reads. The frame pump and the slide are driven by hand.
 #include "audio/audio_pipe.h"
+#include "legal/legal_overlay.h"
 #include "support/window_rig.h"
 #include "ui/glass_combo.h"
 #include "ui/glass_panel.h"
@@ -245,18 +246,16 @@ void TestWindowPanel::a_modal_overlay_keeps_the_panel_as_it_is()
 {
     WindowRig r;
     MainWindow &w = r.open();
-    auto *overlay = new QWidget(w.view);
-    w.legal = overlay;
-    overlay->show();
     w.show();
+    w.legal->open_page();
     w.toggle_panel();
     QVERIFY(!w.panel_open);
     QVERIFY(w.glass->isHidden());
 
-    overlay->hide();
+    w.legal->hide();
     w.toggle_panel();
     slide_to(w, PANEL_OPEN_MS);
-    overlay->show();
+    w.legal->open_page();
     w.toggle_panel(); // not closed either
     emit w.view->clicked();
     QVERIFY(w.panel_open);
