@@ -1,11 +1,15 @@
 // The real program window on a real X server (the test script's private Xvfb): the
-// demonstration pattern fades in, letterboxed, and closing is prompt.
+// logo intro gives way to the demonstration pattern, letterboxed, and closing is prompt.
 #include "capture/capture_thread.h"
+#include "intro/onboarding.h"
+#include "intro/splash_overlay.h"
 #include "ui/video_view.h"
 #include "window/main_window.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestWindowOnScreen : public QObject
@@ -21,8 +25,12 @@ void TestWindowOnScreen::pattern_fades_in_and_closing_is_prompt()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server (run through scripts/test)");
 
+    // A later start: no onboarding after the intro.
+    QTemporaryDir home;
     MainWindowDeps d;
     d.video_devices = DeviceList {};
+    d.settings_file = home.filePath(QStringLiteral("Orlavo.ini"));
+    QSettings(d.settings_file, QSettings::IniFormat).setValue(QStringLiteral("onboarded"), true);
     MainWindow w(d);
     QCOMPARE(w.windowTitle(), QStringLiteral("Orlavo"));
     QCOMPARE(w.size(), QSize(1280, 720));
@@ -30,7 +38,11 @@ void TestWindowOnScreen::pattern_fades_in_and_closing_is_prompt()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
+    // The intro covers everything until the pattern has answered and its hold is over.
+    QVERIFY(w.splash->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(w.display_fps() > 0.0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.splash->isHidden(), 8000);
+    QVERIFY(w.onboard->isHidden());
     QTRY_COMPARE_WITH_TIMEOUT(w.view->veil(), 0.0, 3000);
     QVERIFY(w.status_text().startsWith(QStringLiteral("Mode démo · 1920×1080")));
 
