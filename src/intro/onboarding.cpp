@@ -2,6 +2,7 @@
 
 #include "source_page.h"
 #include "tutorial_page.h"
+#include "ui/veiled_backdrop.h"
 #include "ui/video_view.h"
 #include "welcome_page.h"
 
@@ -114,11 +115,5 @@ void Onboarding::mousePressEvent(QMouseEvent *e)
 void Onboarding::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const std::optional<QImage> image = _backdrop ? _backdrop() : std::nullopt;
-    // The backdrop is already blurred, so a smooth stretch would cost time and show nothing.
-    if (image)
-        p.drawImage(QRectF(rect()), *image);
-    else
-        p.fillRect(rect(), NO_BACKDROP);
-    p.fillRect(rect(), VEIL);
+    paint_veiled_backdrop(p, rect(), _backdrop);
 }

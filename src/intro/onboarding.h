@@ -2,6 +2,7 @@
 
 #include "ui/backdrop_provider.h"
 #include "ui/choice_item.h"
+#include "ui/veiled_backdrop.h"
 
 #include <QColor>
 #include <QList>
@@ -35,7 +36,7 @@ class Onboarding : public QWidget
 public:
     static constexpr int WELCOME_MS = 2800; // the welcome page's stay without a press
     static constexpr int FADE_MS = 460;
-    static inline const QColor VEIL {6, 8, 12, 150};
+    static inline const QColor VEIL = PAGE_VEIL; // over the backdrop, or over black without one
     static inline const QColor NO_BACKDROP {0, 0, 0};
 
     Onboarding(VideoView *parent, QList<ChoiceItem> video_options, QList<ChoiceItem> audio_options,
