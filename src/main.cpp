@@ -17,6 +17,8 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orlavo"));
+    // Desktops match the window to the installed desktop entry, and so show its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.korvent.Orlavo"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
     QApplication::setWindowIcon(QIcon(asset_path(QStringLiteral("icon.ico"))));
