@@ -1,0 +1,209 @@
+// Display path figures: what one frame costs from `set_frame` to its pixels painted into an
+// ARGB32_Premultiplied image (the window system's backing store), for several source and view
+// sizes, neutral and adjusted; the blurred backdrop's rebuild; the settings panel's glass
+// recomposition over that backdrop and the per-frame paint with the panel open. Every figure is
+// the median of many runs, beside the median time of one memcpy of the source frame measured in
+// the same run and the ratio of the two; once on one OpenCV thread, once on the default threads.
+//   bench_display [runs]   (default 200; QT_QPA_PLATFORM=offscreen for no screen)
+#include "ui/glass_panel.h"
+#include "ui/glass_surface.h"
+#include "ui/video_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int PANEL_W = 372;
+constexpr int PANEL_H = 688;
+constexpr int PANEL_MARGIN = 14;
+constexpr int FRAMES = 3; // sources rotated so that no run reads a frame the last one left warm
+
+struct Adjust
+{
+    int bright = 0;
+    double contrast = 1.0;
+    double sat = 1.0;
+};
+constexpr Adjust NEUTRAL {};
+constexpr Adjust MOVED {20, 1.3, 1.4};
+
+// Smooth ramps with some noise: the pixels a camera gives, not a solid colour.
+std::vector<Frame> sources(int w, int h)
+{
+    std::vector<Frame> out;
+    cv::RNG rng(7);
+    for (int k = 0; k < FRAMES; ++k) {
+        Frame f(h, w, CV_8UC3);
+        for (int y = 0; y < h; ++y) {
+            auto *row = f.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < w; ++x)
+                row[x] = cv::Vec3b(uchar((x * 255) / w), uchar((y * 255) / h),
+                                   uchar(((x + y + 40 * k) * 255) / (w + h)));
+        }
+        Frame noise(h, w, CV_8UC3);
+        rng.fill(noise, cv::RNG::NORMAL, 0, 8);
+        cv::add(f, noise, f, cv::noArray(), CV_8UC3);
+        out.push_back(f);
+    }
+    return out;
+}
+
+// `prepare`, when given, runs before each timed run, outside the time.
+double median_ms(int runs, const std::function<void(int)> &run,
+                 const std::function<void(int)> &prepare = {})
+{
+    for (int i = 0; i < 3; ++i) {
+        if (prepare)
+            prepare(i);
+        run(i);
+    }
+    std::vector<double> t;
+    t.reserve(size_t(runs));
+    QElapsedTimer clock;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare(i);
+        clock.start();
+        run(i);
+        t.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::nth_element(t.begin(), t.begin() + runs / 2, t.end());
+    return t[size_t(runs / 2)];
+}
+
+double memcpy_ms(const std::vector<Frame> &src, int runs)
+{
+    const size_t bytes = src[0].total() * src[0].elemSize();
+    std::vector<unsigned char> dst(bytes);
+    return median_ms(runs,
+                     [&](int i) { std::memcpy(dst.data(), src[size_t(i % FRAMES)].data, bytes); });
+}
+
+void row(const char *name, double ms, double copy_ms)
+{
+    std::printf("  %-46s %7.3f ms   memcpy %6.3f ms   ratio %5.2f\n", name, ms, copy_ms,
+                ms / copy_ms);
+}
+
+// A view of the given size that renders itself, children included, into a backing store.
+struct Rig
+{
+    double t = 100.0;
+    VideoView view {nullptr, [this] { return t; }};
+    QImage store;
+
+    Rig(int w, int h, Adjust a) : store(w, h, QImage::Format_ARGB32_Premultiplied)
+    {
+        view.resize(w, h);
+        view.set_adjust(a.bright, a.contrast, a.sat);
+    }
+    void paint() { view.render(&store); }
+};
+
+void display_path(const char *name, QSize src_size, QSize view_size, Adjust a, int runs)
+{
+    const std::vector<Frame> src = sources(src_size.width(), src_size.height());
+    Rig rig(view_size.width(), view_size.height(), a);
+    const double ms = median_ms(runs, [&](int i) {
+        rig.view.set_frame(src[size_t(i % FRAMES)]);
+        rig.paint();
+    });
+    row(name, ms, memcpy_ms(src, runs));
+}
+
+// Rebuilding the backdrop of a 1080p source shown in a view of the given size: what the view's
+// rebuild runs, from its display frame and the picture's place.
+void backdrop(const char *name, QSize view_size, int runs)
+{
+    const std::vector<Frame> src = sources(1920, 1080);
+    std::array<Rig *, FRAMES> rigs {};
+    std::vector<std::unique_ptr<Rig>> keep;
+    for (int k = 0; k < FRAMES; ++k) {
+        keep.push_back(std::make_unique<Rig>(view_size.width(), view_size.height(), NEUTRAL));
+        rigs[size_t(k)] = keep.back().get();
+        rigs[size_t(k)]->view.set_frame(src[size_t(k)]);
+    }
+    const double ms = median_ms(runs, [&](int i) {
+        const VideoView &v = rigs[size_t(i % FRAMES)]->view;
+        build_backdrop(v.display_frame(), v.picture_geometry(), v.width(), v.height(),
+                       VideoView::BLUR_DIV);
+    });
+    row(name, ms, memcpy_ms(src, runs));
+}
+
+// The settings panel open over a 1080p source in a view of the given size: recomposing its glass
+// on a new backdrop, and the display path with the glass painted from its cache.
+void glass(QSize view_size, int runs)
+{
+    const std::vector<Frame> src = sources(1920, 1080);
+    Rig rig(view_size.width(), view_size.height(), NEUTRAL);
+    GlassPanel panel([v = &rig.view] { return v->backdrop(); }, &rig.view);
+    panel.setGeometry(view_size.width() - PANEL_W - PANEL_MARGIN, PANEL_MARGIN, PANEL_W, PANEL_H);
+    panel.show();
+    rig.view.set_blur(true);
+    rig.view.set_frame(src[0]);
+
+    char name[96];
+    const double recompose = median_ms(
+        runs, [&](int) { panel.background()->_composite(); },
+        [&](int i) {
+            rig.t += VideoView::BLUR_INTERVAL;
+            rig.view.set_frame(src[size_t(i % FRAMES)]); // a new backdrop version
+        });
+    std::snprintf(name, sizeof name, "glass %dx%d recomposition, %dx%d view", PANEL_W, PANEL_H,
+                  view_size.width(), view_size.height());
+    row(name, recompose, memcpy_ms(src, runs));
+
+    const double open = median_ms(runs, [&](int i) {
+        rig.view.set_frame(src[size_t(i % FRAMES)]);
+        rig.paint();
+    });
+    std::snprintf(name, sizeof name, "1920x1080 -> %dx%d, panel open", view_size.width(),
+                  view_size.height());
+    row(name, open, memcpy_ms(src, runs));
+}
+
+void all(int runs)
+{
+    display_path("1920x1080 -> 1920x1080 neutral", {1920, 1080}, {1920, 1080}, NEUTRAL, runs);
+    display_path("1920x1080 -> 1920x1080 adjusted", {1920, 1080}, {1920, 1080}, MOVED, runs);
+    display_path("3840x2160 -> 1920x1080 adjusted", {3840, 2160}, {1920, 1080}, MOVED, runs);
+    display_path("1920x1080 -> 1280x720 neutral", {1920, 1080}, {1280, 720}, NEUTRAL, runs);
+    display_path("1920x1080 -> 2560x1440 neutral", {1920, 1080}, {2560, 1440}, NEUTRAL, runs);
+    backdrop("_rebuild_backdrop, 1280x720 view", {1280, 720}, runs);
+    backdrop("_rebuild_backdrop, 1920x1080 view", {1920, 1080}, runs);
+    glass({1280, 720}, runs);
+    glass({1920, 1080}, runs);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(11, std::atoi(argv[1])) : 200;
+    const int threads = cv::getNumThreads();
+    std::printf("platform %s, %d runs per figure, medians; adjusted = brightness %d, contrast "
+                "%.1f, saturation %.1f\n",
+                qPrintable(QGuiApplication::platformName()), runs, MOVED.bright, MOVED.contrast,
+                MOVED.sat);
+    for (int n : {1, threads}) {
+        cv::setNumThreads(n);
+        std::printf("\nOpenCV threads: %d\n", cv::getNumThreads());
+        all(runs);
+    }
+    return 0;
+}
