@@ -75,6 +75,8 @@ Frame build_backdrop(const Frame &display, const QRectF &geom, int view_w, int v
     const int th = std::max(1, round_even(geom.height() / div));
     Frame thumb;
     cv::resize(display, thumb, cv::Size(tw, th), 0, 0, cv::INTER_AREA);
+    if (thumb.channels() == 4) // a display frame of B, G, R, 255: dropped at thumb size
+        cv::cvtColor(thumb, thumb, cv::COLOR_BGRA2BGR);
 
     const int x0 = std::max(0, tx), y0 = std::max(0, ty);
     const int x1 = std::min(s.w, tx + tw), y1 = std::min(s.h, ty + th);

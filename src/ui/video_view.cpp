@@ -1,12 +1,16 @@
 #include "video_view.h"
 
+#include "display_pass.h"
+
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 QImage _qimage(const Frame &bgr)
 {
-    return QImage(bgr.data, bgr.cols, bgr.rows, static_cast<qsizetype>(bgr.step[0]),
-                  QImage::Format_BGR888);
+    // B, G, R, 255 in memory is what Format_RGB32 holds: painted by a plain copy.
+    const QImage::Format f = bgr.channels() == 4 ? QImage::Format_RGB32 : QImage::Format_BGR888;
+    return QImage(bgr.data, bgr.cols, bgr.rows, static_cast<qsizetype>(bgr.step[0]), f);
 }
 
 VideoView::VideoView(QWidget *parent, Clock clock)
@@ -35,6 +39,7 @@ void VideoView::set_adjust(int bright, double contrast, double sat)
 {
     _lut = make_lut(bright, contrast);
     _sat = sat;
+    _tables = make_adjust_tables(_lut, _sat);
 }
 
 void VideoView::set_frame(const Frame &bgr)
@@ -47,9 +52,8 @@ void VideoView::set_frame(const Frame &bgr)
     _src = bgr;
 
     const Letterbox b = letterbox(pw, ph, bgr.cols, bgr.rows);
-    Frame shown = apply_adjust(scale_for_display(bgr, b), _lut, _sat);
-    if (!shown.isContinuous())
-        shown = shown.clone();
+    // One pass from the scaled picture to the layout painting copies, adjusting on the way.
+    const Frame shown = display_pass(scale_for_display(bgr, b), _tables);
 
     _image = QImage(); // never left wrapping a buffer that may be gone
     _frame = shown;
@@ -57,6 +61,7 @@ void VideoView::set_frame(const Frame &bgr)
     _image.setDevicePixelRatio(dpr);
     _pos = QPointF(b.x / dpr, b.y / dpr);
     _geom = QRectF(b.x / dpr, b.y / dpr, b.dw / dpr, b.dh / dpr);
+    _whole_pixels = _geom.toRect() == _geom && dpr == 1.0;
 
     if (_blur_on && _clock() - _backdrop_t >= BLUR_INTERVAL)
         _rebuild_backdrop();
@@ -109,7 +114,15 @@ void VideoView::_rebuild_backdrop()
 void VideoView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
+    if (_image.isNull() || !_whole_pixels) {
+        p.fillRect(rect(), Qt::black);
+    } else {
+        // The picture is opaque and lands on whole device pixels: only the bars need black,
+        // which spares writing the picture's area twice.
+        const QRegion bars = QRegion(rect()) - _geom.toRect();
+        for (const QRect &r : bars)
+            p.fillRect(r, Qt::black);
+    }
     if (!_image.isNull())
         p.drawImage(_pos, _image);
     const double v = _veil.value();

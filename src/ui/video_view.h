@@ -2,6 +2,7 @@
 
 #include "common/frame.h"
 #include "common/monotonic_clock.h"
+#include "display_pass.h"
 #include "frame_ops.h"
 #include "tween.h"
 
@@ -13,8 +14,9 @@
 #include <cstdint>
 #include <optional>
 
-// Wraps a frame's pixels as a QImage without copying. The caller keeps `bgr` alive for as long
-// as the image is used.
+// Wraps a frame's pixels as a QImage without copying: a BGR frame as Format_BGR888, a display
+// frame of B, G, R, 255 (CV_8UC4) as Format_RGB32. The caller keeps `bgr` alive for as long as
+// the image is used.
 QImage _qimage(const Frame &bgr);
 
 // The window's central widget: the newest frame letterboxed over the whole widget, scaled once to
@@ -77,8 +79,10 @@ private:
     QImage _image; // wraps _frame; replaced together with it
     QPointF _pos;
     QRectF _geom;
+    bool _whole_pixels = false; // _geom lies on whole pixels at ratio 1: paint() fills bars only
     std::optional<Lut> _lut;
     double _sat = 1.0;
+    AdjustTables _tables = make_adjust_tables(std::nullopt, 1.0);
 
     bool _blur_on = false;
     Frame _backdrop_buf;

@@ -1,8 +1,48 @@
+#include "ui/display_pass.h"
 #include "ui/frame_ops.h"
 
 #include <QTest>
 
 #include <opencv2/imgproc.hpp>
+
+namespace {
+
+// Every (b, g, r) combination once: 4096 × 4096 pixels.
+Frame every_colour()
+{
+    Frame f(4096, 4096, CV_8UC3);
+    auto *p = f.ptr<cv::Vec3b>(0);
+    for (int i = 0; i < (1 << 24); ++i)
+        p[i] = cv::Vec3b(uchar(i), uchar(i >> 8), uchar(i >> 16));
+    return f;
+}
+
+// What the fused pass must give: OpenCV's lookup and blend, then an opaque fourth byte.
+Frame reference_display(const Frame &bgr, int bright, double contrast, double sat)
+{
+    Frame out;
+    cv::cvtColor(apply_adjust(bgr, make_lut(bright, contrast), sat), out, cv::COLOR_BGR2BGRA);
+    return out;
+}
+
+QByteArray first_difference(const Frame &got, const Frame &want)
+{
+    if (got.size() != want.size() || got.type() != want.type())
+        return "size or type differs";
+    cv::Mat diff;
+    cv::compare(got.reshape(1), want.reshape(1), diff, cv::CMP_NE);
+    std::vector<cv::Point> where;
+    cv::findNonZero(diff, where);
+    if (where.empty())
+        return {};
+    const cv::Point p = where.front();
+    return QByteArray::number(int(where.size())) + " bytes differ, first at row " +
+        QByteArray::number(p.y) + " byte " + QByteArray::number(p.x) + ": " +
+        QByteArray::number(got.reshape(1).at<uchar>(p)) + " instead of " +
+        QByteArray::number(want.reshape(1).at<uchar>(p));
+}
+
+} // namespace
 
 class TestFrameOps : public QObject
 {
@@ -18,6 +58,11 @@ private slots:
     void lut();
     void adjustment_never_writes_its_input_data();
     void adjustment_never_writes_its_input();
+    void display_pass_equals_opencv_data();
+    void display_pass_equals_opencv();
+    void display_pass_equals_opencv_at_odd_sizes_data();
+    void display_pass_equals_opencv_at_odd_sizes();
+    void display_pass_never_writes_its_input();
     void backdrop_geometry_data();
     void backdrop_geometry();
     void backdrop_of_a_pillarboxed_picture_keeps_black_bars();
@@ -158,6 +203,81 @@ void TestFrameOps::adjustment_never_writes_its_input()
     // A grey pixel keeps its value at any saturation.
     const Frame grey(2, 2, CV_8UC3, cv::Scalar::all(90));
     QCOMPARE(apply_adjust(grey, std::nullopt, 2.0).at<cv::Vec3b>(1, 1), cv::Vec3b(90, 90, 90));
+}
+
+void TestFrameOps::display_pass_equals_opencv_data()
+{
+    QTest::addColumn<int>("bright");
+    QTest::addColumn<double>("contrast");
+    QTest::addColumn<double>("sat");
+    QTest::newRow("neutral") << 0 << 1.0 << 1.0;
+    QTest::newRow("brightness alone") << 35 << 1.0 << 1.0;
+    QTest::newRow("fractional contrast alone") << 0 << 1.37 << 1.0;
+    QTest::newRow("saturation alone") << 0 << 1.0 << 1.4;
+    QTest::newRow("grey") << 0 << 1.0 << 0.0;
+    QTest::newRow("saturation 2") << 0 << 1.0 << 2.0;
+    QTest::newRow("all three moved") << 20 << 1.3 << 1.4;
+    QTest::newRow("low contrast, dark, faded") << -45 << 0.55 << 0.33;
+    QTest::newRow("extremes up") << 100 << 2.0 << 2.0;
+    QTest::newRow("extremes down") << -100 << 0.5 << 0.0;
+    QTest::newRow("fractions that round near halves") << 7 << 1.1 << 0.05;
+    QTest::newRow("just off neutral") << 1 << 0.99 << 1.01;
+}
+
+void TestFrameOps::display_pass_equals_opencv()
+{
+    QFETCH(int, bright);
+    QFETCH(double, contrast);
+    QFETCH(double, sat);
+    static const Frame all = every_colour();
+    const Frame got = display_pass(all, make_adjust_tables(make_lut(bright, contrast), sat));
+    QCOMPARE(got.type(), CV_8UC4);
+    QVERIFY(got.isContinuous());
+    const QByteArray diff = first_difference(got, reference_display(all, bright, contrast, sat));
+    QVERIFY2(diff.isEmpty(), diff.constData());
+}
+
+void TestFrameOps::display_pass_equals_opencv_at_odd_sizes_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("view"); // a region of a larger frame, rows not contiguous
+    QTest::newRow("odd width and height") << QSize(1001, 37) << false;
+    QTest::newRow("one pixel") << QSize(1, 1) << false;
+    QTest::newRow("a few pixels, tail only") << QSize(5, 1) << false;
+    QTest::newRow("a region of a frame") << QSize(333, 71) << true;
+}
+
+void TestFrameOps::display_pass_equals_opencv_at_odd_sizes()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, view);
+    Frame big(size.height() + 4, size.width() + 6, CV_8UC3);
+    cv::RNG rng(size.width() * 7919 + size.height());
+    rng.fill(big, cv::RNG::UNIFORM, 0, 256);
+    const Frame src = view ? big(cv::Rect(3, 2, size.width(), size.height()))
+                           : big(cv::Rect(0, 0, size.width(), size.height())).clone();
+    QCOMPARE(src.isContinuous(), !view || size.height() == 1);
+    for (const auto &[bright, contrast, sat] :
+         {std::tuple {20, 1.3, 1.4}, {0, 1.0, 0.0}, {-60, 0.7, 1.9}, {0, 1.0, 1.0}}) {
+        const Frame got = display_pass(src, make_adjust_tables(make_lut(bright, contrast), sat));
+        QVERIFY(got.isContinuous());
+        const QByteArray diff =
+            first_difference(got, reference_display(src, bright, contrast, sat));
+        QVERIFY2(diff.isEmpty(), diff.constData());
+    }
+}
+
+void TestFrameOps::display_pass_never_writes_its_input()
+{
+    const Frame src(4, 6, CV_8UC3, cv::Scalar(200, 100, 50));
+    for (const double sat : {1.0, 0.0}) {
+        const Frame out = display_pass(src, make_adjust_tables(make_lut(20, 1.0), sat));
+        QVERIFY(out.data != src.data);
+        QCOMPARE(src.at<cv::Vec3b>(2, 3), cv::Vec3b(200, 100, 50));
+    }
+    // The fourth byte is opaque: B, G, R, 255 is what a Format_RGB32 image holds.
+    const Frame out = display_pass(src, make_adjust_tables(std::nullopt, 1.0));
+    QCOMPARE(out.at<cv::Vec4b>(3, 5), cv::Vec4b(200, 100, 50, 255));
 }
 
 void TestFrameOps::backdrop_geometry_data()

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <opencv2/imgproc.hpp>
+
 namespace {
 
 Frame solid(int w, int h, cv::Scalar bgr)
@@ -26,7 +28,7 @@ class TestVideoView : public QObject
 private slots:
     void frame_is_letterboxed_in_device_pixels_data();
     void frame_is_letterboxed_in_device_pixels();
-    void frame_of_the_view_size_is_neither_scaled_nor_copied();
+    void frame_of_the_view_size_is_not_scaled();
     void adjustment_applies_to_the_display_frame_only();
     void tiny_view_ignores_frames();
     void resize_rescales_the_last_frame();
@@ -68,19 +70,27 @@ void TestVideoView::frame_is_letterboxed_in_device_pixels()
         QCOMPARE(pixel(v, 320, 5), QColor(Qt::black));
 }
 
-void TestVideoView::frame_of_the_view_size_is_neither_scaled_nor_copied()
+void TestVideoView::frame_of_the_view_size_is_not_scaled()
 {
     VideoView v;
     v.resize(640, 360);
-    const Frame f = solid(640, 360, cv::Scalar(1, 2, 3));
+    // A busy picture, so that any filtering would show.
+    Frame f(360, 640, CV_8UC3);
+    cv::randu(f, 0, 256);
     v.set_frame(f);
-    QCOMPARE(v.display_frame().data, f.data);
     QCOMPARE(v.source_frame().data, f.data);
+    // Only laid out as painting copies it: the same bytes with an opaque fourth one.
+    Frame want;
+    cv::cvtColor(f, want, cv::COLOR_BGR2BGRA);
+    QCOMPARE(v.display_frame().type(), CV_8UC4);
+    QCOMPARE(cv::norm(v.display_frame(), want, cv::NORM_INF), 0.0);
     // Smaller than the view and not enlarged either: a 480 × 360 frame in 640 × 360 has scale 1.
     const Frame g = solid(480, 360, cv::Scalar(1, 2, 3));
     v.set_frame(g);
-    QCOMPARE(v.display_frame().data, g.data);
+    QCOMPARE(v.display_frame().cols, 480);
+    QCOMPARE(v.display_frame().at<cv::Vec4b>(100, 100), cv::Vec4b(1, 2, 3, 255));
     QCOMPARE(v.image_pos(), QPointF(80, 0));
+    QCOMPARE(pixel(v, 80 + 100, 100), QColor(3, 2, 1));
 }
 
 void TestVideoView::adjustment_applies_to_the_display_frame_only()
@@ -91,14 +101,14 @@ void TestVideoView::adjustment_applies_to_the_display_frame_only()
     v.set_adjust(0, 0.5, 1.0); // 0 → 64
     v.set_frame(f);
     QVERIFY(v.display_frame().data != f.data);
-    QCOMPARE(v.display_frame().at<cv::Vec3b>(10, 10), cv::Vec3b(64, 64, 64));
+    QCOMPARE(v.display_frame().at<cv::Vec4b>(10, 10), cv::Vec4b(64, 64, 64, 255));
     QCOMPARE(f.at<cv::Vec3b>(10, 10), cv::Vec3b(0, 0, 0));
     QCOMPARE(v.source_frame().data, f.data);
 
     // Neutral again: no table, no blend, the frame is shown as it is.
     v.set_adjust(0, 1.0, 1.0);
     v.set_frame(f);
-    QCOMPARE(v.display_frame().data, f.data);
+    QCOMPARE(v.display_frame().at<cv::Vec4b>(10, 10), cv::Vec4b(0, 0, 0, 255));
 }
 
 void TestVideoView::tiny_view_ignores_frames()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "common/frame.h"
+#include "frame_ops.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The display frame in one pass: a BGR frame (already at display size) becomes B, G, R, 255 per
+// pixel (CV_8UC4, what QImage::Format_RGB32 holds on a little-endian machine, so that painting
+// copies it as it is), with the brightness/contrast lookup and the saturation blend applied on
+// the way. The result equals, byte for byte, what the lookup and the blend give through OpenCV
+// (`apply_adjust`: LUT, then addWeighted against the BGR2GRAY grey of the looked-up picture)
+// with a fourth byte of 255 added: the blend comes from a table that addWeighted itself fills for
+// every pair of value and grey, and the grey is BGR2GRAY's fixed-point sum.
+//
+// Plain data and functions; the tables are built on the GUI thread by the view and only read
+// while a pass runs, on OpenCV's worker threads too.
+
+// Everything one adjustment setting needs per pixel.
+struct AdjustTables
+{
+    bool lookup = false; // brightness or contrast moved
+    bool blend = false;  // saturation moved
+    Lut map {};          // the lookup, identity when none
+    // BGR2GRAY's weights (15-bit fixed point, rounding folded into blue) of a looked-up value.
+    std::array<int32_t, 256> grey_b {}, grey_g {}, grey_r {};
+    // Blend of the looked-up value of byte x with grey g at [g·256 + x]; empty without blend.
+    std::vector<uint8_t> mix;
+};
+
+AdjustTables make_adjust_tables(const std::optional<Lut> &lut, double sat);
+
+// `bgr` (CV_8UC3) as a new CV_8UC4 display frame, adjusted by `t`, rows contiguous. Row bands
+// run on OpenCV's threads (cv::parallel_for_).
+Frame display_pass(const Frame &bgr, const AdjustTables &t);
