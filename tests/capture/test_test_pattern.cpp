@@ -3,7 +3,28 @@
 
 #include <QTest>
 
+#include <opencv2/imgproc.hpp>
+
 #include <cmath>
+
+namespace {
+
+// The pattern drawn the plain way, pixel by pixel, then the disc and the text on top.
+Frame reference(int w, int h, double t)
+{
+    Frame f(h, w, CV_8UC3);
+    const int red = int(127.0 + 127.0 * std::sin(t));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            f.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(255LL * x / std::max(w - 1, 1)),
+                                              uchar(255LL * y / std::max(h - 1, 1)), uchar(red));
+    const cv::Scalar white(255, 255, 255);
+    cv::circle(f, {int(w * (0.5 + 0.35 * std::sin(0.8 * t))), h / 2}, h / 10, white, cv::FILLED);
+    cv::putText(f, "DEMO", {40, h - 40}, cv::FONT_HERSHEY_SIMPLEX, 2.0, white, 3);
+    return f;
+}
+
+} // namespace
 
 class TestTestPattern : public QObject
 {
@@ -15,6 +36,8 @@ private slots:
     void disc_swings_with_time_data();
     void disc_swings_with_time();
     void reads_fresh_frames_of_the_configured_size();
+    void matches_the_plain_drawing_data();
+    void matches_the_plain_drawing();
 };
 
 void TestTestPattern::pixels_data()
@@ -99,6 +122,44 @@ void TestTestPattern::reads_fresh_frames_of_the_configured_size()
     // The second read shows t = 1 s: its red channel differs from the first one's (t = 0).
     QCOMPARE(int(keep.at<cv::Vec3b>(0, 0)[2]), 127);
     QCOMPARE(int(b.at<cv::Vec3b>(0, 0)[2]), int(127 + 127 * std::sin(1.0)));
+}
+
+void TestTestPattern::matches_the_plain_drawing_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<double>("t");
+    const double half_pi = std::acos(0.0);
+    const double disc_left = 3 * half_pi / 0.8; // sin(0.8 t) = −1
+    QTest::newRow("1080p at the start") << 1920 << 1080 << 0.0;
+    QTest::newRow("1080p, disc far right, red at its top") << 1920 << 1080 << half_pi;
+    QTest::newRow("1080p, disc far left") << 1920 << 1080 << disc_left;
+    QTest::newRow("4K after a long run") << 3840 << 2160 << 1000.3;
+    QTest::newRow("odd size") << 333 << 187 << 2.2;
+    QTest::newRow("narrow: the disc leaves the frame") << 90 << 400 << disc_left;
+    QTest::newRow("small: the text is cut off") << 64 << 48 << 0.7;
+    QTest::newRow("one pixel wide") << 1 << 50 << 4.0;
+}
+
+void TestTestPattern::matches_the_plain_drawing()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(double, t);
+    const TestPattern p(w, h, 60);
+    const Frame got = p.render(t);
+    const Frame want = reference(w, h, t);
+    QCOMPARE(got.type(), want.type());
+    QCOMPARE(got.size(), want.size());
+    cv::Mat diff;
+    cv::compare(got.reshape(1), want.reshape(1), diff, cv::CMP_NE);
+    const int wrong = cv::countNonZero(diff);
+    if (wrong) {
+        cv::Point at;
+        cv::minMaxLoc(diff, nullptr, nullptr, nullptr, &at);
+        qInfo("first difference at byte %d of row %d", at.x, at.y);
+    }
+    QCOMPARE(wrong, 0);
 }
 
 QTEST_APPLESS_MAIN(TestTestPattern)
