@@ -201,6 +201,7 @@ void CaptureThread::run()
             ++_frame_id;
             _frame_t = now;
         }
+        emit published();
 
         ++count;
         if (now - count_t0 >= 1.0) {

@@ -21,8 +21,8 @@
 // Threads: configure(), latest(), start_capture() and stop() are called from the GUI thread;
 // run(), _open(), _close() and the source belong to the worker thread. `_lock` guards the
 // configuration and the mailbox and is held only to copy or store them, never across a read,
-// an opening or a signal emission. `status` and `stats` are emitted from the worker thread and
-// reach GUI receivers queued.
+// an opening or a signal emission. `status`, `stats` and `published` are emitted from the worker
+// thread and reach GUI receivers queued.
 class CaptureThread : public QThread
 {
     Q_OBJECT
@@ -58,6 +58,9 @@ public:
 signals:
     void stats(float fps);
     void status(const QString &text);
+    // A new frame is in the mailbox; emitted once per frame stored, after the lock is released,
+    // so that a reader woken by it can take the frame at once instead of at its next poll.
+    void published();
 
 protected:
     void run() override;

@@ -8,12 +8,21 @@
 #include <atomic>
 #include <mutex>
 
-// Collects status texts and rates straight from the worker thread.
+// Collects status texts, rates and publications straight from the worker thread; for each
+// publication, the mailbox's id at that moment.
 class Recorder
 {
 public:
     explicit Recorder(CaptureThread &w)
     {
+        QObject::connect(
+            &w, &CaptureThread::published, &w,
+            [this, &w] {
+                const CaptureThread::Mailbox m = w.latest();
+                std::lock_guard g(_m);
+                _published.push_back(m.frame.empty() ? -m.id : m.id);
+            },
+            Qt::DirectConnection);
         QObject::connect(
             &w, &CaptureThread::status, &w,
             [this](const QString &s) {
@@ -40,11 +49,18 @@ public:
         std::lock_guard g(_m);
         return _stats;
     }
+    // Negative ids are publications that found the mailbox empty.
+    std::vector<int64_t> published() const
+    {
+        std::lock_guard g(_m);
+        return _published;
+    }
 
 private:
     mutable std::mutex _m;
     QStringList _status;
     std::vector<float> _stats;
+    std::vector<int64_t> _published;
 };
 
 class TestCaptureThread : public QObject
@@ -60,6 +76,7 @@ private slots:
     void read_errors_are_reported_and_the_same_source_is_read_again();
     void a_card_that_does_not_open_waits_for_another_configuration();
     void stop_returns_with_a_blocked_read_and_nothing_aborts();
+    void every_stored_frame_is_announced_once();
 };
 
 void TestCaptureThread::reopens_only_on_a_different_configuration()
@@ -119,12 +136,16 @@ void TestCaptureThread::frame_read_across_a_reconfiguration_is_dropped()
     QCOMPARE(w.latest().id, int64_t(0));
     QVERIFY(w.latest().frame.empty());
     QCOMPARE(rec.count("Ouverture de la carte…"), 2);
+    QVERIFY(rec.published().empty()); // the dropped frame wakes nobody
 
     ctl->set_marker(9);
     ctl->set_mode(SourceControl::Mode::Frames);
     QTRY_VERIFY(w.latest().id > 0);
     QCOMPARE(w.latest().frame.at<cv::Vec3b>(0, 0)[0], uchar(9));
     w.stop();
+    const std::vector<int64_t> ids = rec.published();
+    QVERIFY(!ids.empty());
+    QCOMPARE(ids.front(), int64_t(1));
 }
 
 void TestCaptureThread::frame_checked_just_before_a_reconfiguration_is_dropped()
@@ -142,6 +163,7 @@ void TestCaptureThread::frame_checked_just_before_a_reconfiguration_is_dropped()
     };
     CaptureThread w(nullptr, fake_factory(ctl), clock);
     worker = &w;
+    Recorder rec(w);
     w.configure(std::nullopt, 640, 480, 60);
     w.start_capture();
     QTRY_COMPARE(ctl->blocked.load(), 1);
@@ -155,6 +177,7 @@ void TestCaptureThread::frame_checked_just_before_a_reconfiguration_is_dropped()
     QTRY_VERIFY(ctl->reads > reads + 3);
     QCOMPARE(w.latest().id, int64_t(0));
     QVERIFY(w.latest().frame.empty());
+    QVERIFY(rec.published().empty());
     w.stop();
 }
 
@@ -286,6 +309,32 @@ void TestCaptureThread::stop_returns_with_a_blocked_read_and_nothing_aborts()
     ctl->release_block();
     QTRY_VERIFY(w->isFinished());
     delete w;
+}
+
+void TestCaptureThread::every_stored_frame_is_announced_once()
+{
+    auto ctl = std::make_shared<SourceControl>();
+    CaptureThread w(nullptr, fake_factory(ctl));
+    Recorder rec(w);
+    w.configure(std::nullopt, 64, 48, 60);
+    w.start_capture();
+    QTRY_VERIFY(w.latest().id >= 20);
+
+    // Failed reads store nothing and announce nothing.
+    ctl->set_mode(SourceControl::Mode::Fail);
+    const int reads = ctl->reads;
+    QTRY_VERIFY(ctl->reads > reads + 5);
+    const int64_t stored = w.latest().id;
+    const int later = ctl->reads;
+    QTRY_VERIFY(ctl->reads > later + 5);
+    w.stop();
+
+    // Each publication finds its own frame in the mailbox, already stored: ids 1, 2, 3, … with
+    // none missing and none repeated.
+    const std::vector<int64_t> ids = rec.published();
+    QCOMPARE(int64_t(ids.size()), stored);
+    for (size_t i = 0; i < ids.size(); ++i)
+        QCOMPARE(ids[i], int64_t(i + 1));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureThread)
