@@ -23,8 +23,8 @@
 struct AdjustTables
 {
     bool lookup = false; // brightness or contrast moved
-    bool blend = false;  // saturation moved
-    Lut map {};          // the lookup, identity when none
+    bool blend = false; // saturation moved
+    Lut map {}; // the lookup, identity when none
     // BGR2GRAY's weights (15-bit fixed point, rounding folded into blue) of a looked-up value.
     std::array<int32_t, 256> grey_b {}, grey_g {}, grey_r {};
     // Blend of the looked-up value of byte x with grey g at [g·256 + x]; empty without blend.

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <vector>
 
 Letterbox letterbox(int pw, int ph, int iw, int ih)
 {
@@ -59,6 +60,60 @@ Frame apply_adjust(const Frame &img, const std::optional<Lut> &lut, double sat)
     return out;
 }
 
+namespace {
+
+// INTER_AREA's result for whole reduction factors kx × ky (not both 2, where the library takes a
+// path of its own): the mean of each block, rounded as the library rounds it. Reads the first
+// three channels of a BGR or B, G, R, 255 picture and gives BGR, in one pass over the picture.
+Frame box_mean(const Frame &src, int kx, int ky)
+{
+    const int cn = src.channels();
+    const int w = src.cols / kx, h = src.rows / ky;
+    const float scale = 1.f / float(kx * ky);
+    Frame out(h, w, CV_8UC3);
+    // Column sums over whole rows of bytes, fourth channel included, so that the loop is one
+    // the compiler turns into vector adds.
+    const int row_bytes = src.cols * cn;
+    std::vector<int> sums(static_cast<size_t>(row_bytes));
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int k = 0; k < ky; ++k) {
+            const uchar *s = src.ptr<uchar>(y * ky + k);
+            int *acc = sums.data();
+            for (int i = 0; i < row_bytes; ++i)
+                acc[i] += s[i];
+        }
+        uchar *d = out.ptr<uchar>(y);
+        const int *acc = sums.data();
+        for (int x = 0; x < w; ++x, d += 3) {
+            int b = 0, g = 0, r = 0;
+            for (int k = 0; k < kx; ++k, acc += cn) {
+                b += acc[0];
+                g += acc[1];
+                r += acc[2];
+            }
+            d[0] = cv::saturate_cast<uchar>(float(b) * scale);
+            d[1] = cv::saturate_cast<uchar>(float(g) * scale);
+            d[2] = cv::saturate_cast<uchar>(float(r) * scale);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Frame backdrop_thumb(const Frame &display, int tw, int th)
+{
+    const int kx = display.cols / tw, ky = display.rows / th;
+    if (kx * tw == display.cols && ky * th == display.rows && !(kx == 2 && ky == 2))
+        return box_mean(display, kx, ky);
+    Frame thumb;
+    cv::resize(display, thumb, cv::Size(tw, th), 0, 0, cv::INTER_AREA);
+    if (thumb.channels() == 4) // a display frame of B, G, R, 255: dropped at thumb size
+        cv::cvtColor(thumb, thumb, cv::COLOR_BGRA2BGR);
+    return thumb;
+}
+
 BackdropSize backdrop_size(int view_w, int view_h, int div)
 {
     return {std::max(2, view_w / div), std::max(2, view_h / div)};
@@ -73,10 +128,7 @@ Frame build_backdrop(const Frame &display, const QRectF &geom, int view_w, int v
     const int ty = round_even(geom.y() / div);
     const int tw = std::max(1, round_even(geom.width() / div));
     const int th = std::max(1, round_even(geom.height() / div));
-    Frame thumb;
-    cv::resize(display, thumb, cv::Size(tw, th), 0, 0, cv::INTER_AREA);
-    if (thumb.channels() == 4) // a display frame of B, G, R, 255: dropped at thumb size
-        cv::cvtColor(thumb, thumb, cv::COLOR_BGRA2BGR);
+    const Frame thumb = backdrop_thumb(display, tw, th);
 
     const int x0 = std::max(0, tx), y0 = std::max(0, ty);
     const int x1 = std::min(s.w, tx + tw), y1 = std::min(s.h, ty + th);

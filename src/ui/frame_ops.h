@@ -39,6 +39,10 @@ struct BackdropSize
 };
 BackdropSize backdrop_size(int view_w, int view_h, int div = 8);
 
+// `display` (BGR, or B, G, R, 255) reduced to tw × th BGR by area averaging (INTER_AREA), by one
+// pass of its own when the reduction is by whole factors.
+Frame backdrop_thumb(const Frame &display, int tw, int th);
+
 // The blurred, slightly brightened backdrop of a view of view_w × view_h logical pixels in which
 // `display` (device pixels) is shown over the logical rectangle `geom`; the bars stay black.
 Frame build_backdrop(const Frame &display, const QRectF &geom, int view_w, int view_h, int div = 8);

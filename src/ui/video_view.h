@@ -23,8 +23,9 @@ QImage _qimage(const Frame &bgr);
 // device pixels and adjusted at display size; a black veil for the fades around a source change;
 // and the blurred backdrop from which the glass surfaces are composed. GUI thread only.
 //
-// `_src` (and `_frame` when neither scaling nor adjustment applied) share the capture worker's
-// published frame, which nobody writes; every step that changes pixels makes a new buffer.
+// `_src` shares the capture worker's published frame, which nobody writes. The display frame
+// `_frame` is always a buffer of the view's own, B, G, R, 255 per pixel (Format_RGB32), which
+// painting copies as it is; the one pass that makes it also scales or adjusts.
 class VideoView : public QWidget
 {
     Q_OBJECT

@@ -36,10 +36,10 @@ QByteArray first_difference(const Frame &got, const Frame &want)
     if (where.empty())
         return {};
     const cv::Point p = where.front();
-    return QByteArray::number(int(where.size())) + " bytes differ, first at row " +
-        QByteArray::number(p.y) + " byte " + QByteArray::number(p.x) + ": " +
-        QByteArray::number(got.reshape(1).at<uchar>(p)) + " instead of " +
-        QByteArray::number(want.reshape(1).at<uchar>(p));
+    return QByteArray::number(int(where.size())) + " bytes differ, first at row "
+        + QByteArray::number(p.y) + " byte " + QByteArray::number(p.x) + ": "
+        + QByteArray::number(got.reshape(1).at<uchar>(p)) + " instead of "
+        + QByteArray::number(want.reshape(1).at<uchar>(p));
 }
 
 } // namespace
@@ -63,6 +63,8 @@ private slots:
     void display_pass_equals_opencv_at_odd_sizes_data();
     void display_pass_equals_opencv_at_odd_sizes();
     void display_pass_never_writes_its_input();
+    void backdrop_thumb_equals_opencv_data();
+    void backdrop_thumb_equals_opencv();
     void backdrop_geometry_data();
     void backdrop_geometry();
     void backdrop_of_a_pillarboxed_picture_keeps_black_bars();
@@ -261,8 +263,8 @@ void TestFrameOps::display_pass_equals_opencv_at_odd_sizes()
          {std::tuple {20, 1.3, 1.4}, {0, 1.0, 0.0}, {-60, 0.7, 1.9}, {0, 1.0, 1.0}}) {
         const Frame got = display_pass(src, make_adjust_tables(make_lut(bright, contrast), sat));
         QVERIFY(got.isContinuous());
-        const QByteArray diff =
-            first_difference(got, reference_display(src, bright, contrast, sat));
+        const QByteArray diff
+            = first_difference(got, reference_display(src, bright, contrast, sat));
         QVERIFY2(diff.isEmpty(), diff.constData());
     }
 }
@@ -278,6 +280,34 @@ void TestFrameOps::display_pass_never_writes_its_input()
     // The fourth byte is opaque: B, G, R, 255 is what a Format_RGB32 image holds.
     const Frame out = display_pass(src, make_adjust_tables(std::nullopt, 1.0));
     QCOMPARE(out.at<cv::Vec4b>(3, 5), cv::Vec4b(200, 100, 50, 255));
+}
+
+void TestFrameOps::backdrop_thumb_equals_opencv_data()
+{
+    QTest::addColumn<QSize>("display");
+    QTest::addColumn<QSize>("thumb");
+    QTest::newRow("1920 × 1080 by 8") << QSize(1920, 1080) << QSize(240, 135);
+    QTest::newRow("by 10, high density") << QSize(1600, 900) << QSize(160, 90);
+    QTest::newRow("by 16") << QSize(2560, 1440) << QSize(160, 90);
+    QTest::newRow("by 3 and 5") << QSize(300, 250) << QSize(100, 50);
+    QTest::newRow("by 2, the library's own path") << QSize(320, 180) << QSize(160, 90);
+    QTest::newRow("not whole factors") << QSize(1366, 767) << QSize(171, 96);
+}
+
+void TestFrameOps::backdrop_thumb_equals_opencv()
+{
+    QFETCH(QSize, display);
+    QFETCH(QSize, thumb);
+    Frame bgr(display.height(), display.width(), CV_8UC3);
+    cv::RNG(display.width()).fill(bgr, cv::RNG::UNIFORM, 0, 256);
+    Frame bgra, want;
+    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+    cv::resize(bgr, want, cv::Size(thumb.width(), thumb.height()), 0, 0, cv::INTER_AREA);
+    for (const Frame &in : {bgr, bgra}) {
+        const Frame got = backdrop_thumb(in, thumb.width(), thumb.height());
+        const QByteArray diff = first_difference(got, want);
+        QVERIFY2(diff.isEmpty(), diff.constData());
+    }
 }
 
 void TestFrameOps::backdrop_geometry_data()
