@@ -35,6 +35,15 @@ MainWindow::MainWindow(MainWindowDeps deps)
     capture = new CaptureThread(this, deps.sources, _clock);
     connect(capture, &CaptureThread::stats, this, &MainWindow::_on_stats, Qt::QueuedConnection);
     connect(capture, &CaptureThread::status, this, &MainWindow::_on_status, Qt::QueuedConnection);
+    // A stored frame wakes the pump at once instead of at its next poll. The pump runs while its
+    // tick does, so once that is stopped (on close, or by a test that pumps by hand) so is this.
+    connect(
+        capture, &CaptureThread::published, this,
+        [this] {
+            if (tick.isActive())
+                _tick();
+        },
+        Qt::QueuedConnection);
 
     audio = std::make_unique<AudioPipe>();
 

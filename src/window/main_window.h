@@ -89,6 +89,8 @@ public:
     double capture_fps() const { return _capture_fps; }
     double display_fps() const { return _display_fps; }
     double mean_latency_ms() const;
+    // The latest frame latencies in milliseconds (at most LATENCY_SAMPLES), oldest first.
+    const std::deque<double> &latency_samples_ms() const { return _latency_ms; }
     const QString &status_text() const { return _status_text; }
 
     void toggle_panel();

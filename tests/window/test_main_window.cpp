@@ -32,6 +32,8 @@ private slots:
     void blur_follows_the_demand();
     void no_signal_clears_the_picture();
     void closing_with_a_blocked_read_returns_promptly();
+    void a_stored_frame_wakes_the_pump_data();
+    void a_stored_frame_wakes_the_pump();
 };
 
 void TestMainWindow::starts_on_the_pattern_when_no_video_input_is_listed()
@@ -220,6 +222,48 @@ void TestMainWindow::closing_with_a_blocked_read_returns_promptly()
     QTRY_VERIFY(worker->isFinished());
     delete worker;
     r.open();
+}
+
+void TestMainWindow::a_stored_frame_wakes_the_pump_data()
+{
+    QTest::addColumn<bool>("pump_running");
+    QTest::newRow("pump running") << true;
+    QTest::newRow("pump stopped, as after close") << false;
+}
+
+void TestMainWindow::a_stored_frame_wakes_the_pump()
+{
+    QFETCH(bool, pump_running);
+    Rig r;
+    // The pump is on, but its poll never comes within the test: only the wake-up can show.
+    if (pump_running)
+        r.w->tick.start(3600 * 1000);
+    r.clock.set(100.0);
+    const int64_t id = r.next_frame(); // runs the event loop, where the wake-up lands
+    r.clock.set(100.004);
+    QTest::qWait(20);
+    if (!pump_running) {
+        QCOMPARE(r.w->_last_id, int64_t(-1));
+        QCOMPARE(r.w->_shown, 0);
+        return;
+    }
+    QCOMPARE(r.w->_last_id, id);
+    QCOMPARE(r.w->_shown, 1);
+    QCOMPARE(r.w->view->source_frame().data, r.w->capture->latest().frame.data);
+    QCOMPARE(r.w->_latency_ms.size(), size_t(1));
+    QVERIFY(r.w->_latency_ms.back() < 4.0); // taken before the clock moved on
+    QVERIFY(!r.w->_await_t); // the first frame after the start lifts the veil
+    QVERIFY(r.w->view->veil_tween().running());
+
+    // The poll that follows finds the same id: one show per frame, whoever saw it first.
+    r.w->_tick();
+    QCOMPARE(r.w->_shown, 1);
+    QCOMPARE(r.w->_latency_ms.size(), size_t(1));
+
+    const int64_t second = r.next_frame();
+    QTest::qWait(20);
+    QCOMPARE(r.w->_last_id, second);
+    QCOMPARE(r.w->_shown, 2);
 }
 
 QTEST_MAIN(TestMainWindow)
