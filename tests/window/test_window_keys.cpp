@@ -183,7 +183,7 @@ void TestWindowKeys::screenshot_saves_the_raw_frame_at_its_own_size()
     w.sl_bright->setValue(100);
     w.sl_contrast->setValue(150);
     w.sl_sat->setValue(0);
-    QVERIFY(w.view->display_frame().at<cv::Vec3b>(0, 0)[0] != 90);
+    QVERIFY(w.view->display_frame().at<cv::Vec4b>(0, 0)[0] != 90);
 
     w.screenshot();
     const QString file = QDir(r.pictures()).filePath(QStringLiteral("capture_20261220_093005.png"));

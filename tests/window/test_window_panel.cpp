@@ -376,7 +376,7 @@ void TestWindowPanel::sliders_reach_the_pipe_and_the_view()
     r.ctl->set_marker(100);
     r.show_frame();
     const Frame raw = w._last_raw;
-    const uchar shown = w.view->display_frame().at<cv::Vec3b>(0, 0)[0];
+    const uchar shown = w.view->display_frame().at<cv::Vec4b>(0, 0)[0];
 
     w.sl_vol->setValue(40);
     QCOMPARE(w.audio->volume.load(), 0.4);
@@ -391,7 +391,7 @@ void TestWindowPanel::sliders_reach_the_pipe_and_the_view()
     QCOMPARE(w.bright, 50);
     QCOMPARE(w._last_raw.data, raw.data);
     QCOMPARE(raw.at<cv::Vec3b>(0, 0)[0], uchar(100));
-    QVERIFY(w.view->display_frame().at<cv::Vec3b>(0, 0)[0] > shown);
+    QVERIFY(w.view->display_frame().at<cv::Vec4b>(0, 0)[0] > shown);
     w.sl_contrast->setValue(130);
     QCOMPARE(w.contrast, 1.3);
     w.sl_sat->setValue(0);

@@ -282,7 +282,7 @@ void TestWindowSettings::a_start_restores_from_the_file()
     QVERIFY(!shown_frame.empty());
     const std::optional<Lut> lut = make_lut(values[2], values[3] / 100.0);
     const int expected = lut ? (*lut)[100] : 100;
-    const cv::Vec3b px = shown_frame.at<cv::Vec3b>(shown_frame.rows / 2, shown_frame.cols / 2);
+    const cv::Vec4b px = shown_frame.at<cv::Vec4b>(shown_frame.rows / 2, shown_frame.cols / 2);
     for (int c = 0; c < 3; ++c)
         QVERIFY2(qAbs(int(px[c]) - expected) <= 1, qPrintable(QString::number(px[c])));
 
