@@ -4,6 +4,7 @@
 
 #include <portaudio.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +14,8 @@
 #endif
 
 namespace {
+
+std::atomic<int> abandoned {0};
 
 #ifdef __linux__
 // ALSA reports every device it fails to probe on standard error; the program shows failures
@@ -40,7 +43,7 @@ public:
     }
     ~Library()
     {
-        if (_error == paNoError)
+        if (_error == paNoError && abandoned.load() == 0)
             Pa_Terminate();
     }
     Library(const Library &) = delete;
@@ -61,6 +64,16 @@ int audio_library_init()
 {
     static Library library;
     return library.error();
+}
+
+void audio_library_abandon_stream()
+{
+    abandoned.fetch_add(1);
+}
+
+int audio_library_abandoned_streams()
+{
+    return abandoned.load();
 }
 
 std::string audio_error_text(int error)

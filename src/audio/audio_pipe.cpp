@@ -8,16 +8,27 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+// What the stream's callback shares with the GUI thread, apart from the pipe's own atomics.
+// Allocated per stream; an abandoned stream's Link is never freed, so a callback that comes
+// after all still reads valid memory (and then leaves the pipe alone).
+struct AudioPipe::Link
+{
+    explicit Link(AudioPipe *p) : pipe(p) { }
+
+    AudioPipe *const pipe;
+    std::atomic<bool> ending {false}; // stop() asked: the callback answers paAbort
+    std::atomic<bool> inside {false}; // a callback is handing its block to the pipe
+    std::atomic<bool> finished {false}; // the library's stream-finished notice came
+    std::atomic<unsigned long long> calls {0}; // blocks handed to the pipe
+};
 
 namespace {
 
-int pa_callback(const void *indata, void *outdata, unsigned long frames,
-                const PaStreamCallbackTimeInfo *time_info, PaStreamCallbackFlags status, void *pipe)
-{
-    return static_cast<AudioPipe *>(pipe)->_callback(indata, outdata, frames, time_info, status);
-}
-
-std::string failure(const char *what, int error)
+std::string failure_text(const char *what, int error)
 {
     return std::string(what) + " : " + audio_error_text(error);
 }
@@ -37,7 +48,7 @@ AudioPipe::~AudioPipe()
 void AudioPipe::start(std::optional<int> in_index, std::optional<int> out_index)
 {
     if (const int error = audio_library_init(); error != paNoError)
-        throw AudioError(failure(AUDIO_LIBRARY_MISSING, error));
+        throw AudioError(failure_text(AUDIO_LIBRARY_MISSING, error));
 
     stop();
     // The callback is not running, so the line is ours to size and empty.
@@ -63,6 +74,7 @@ void AudioPipe::start(std::optional<int> in_index, std::optional<int> out_index)
     const PaDeviceInfo *in_info = Pa_GetDeviceInfo(in);
     const PaDeviceInfo *out_info = Pa_GetDeviceInfo(out);
 
+    auto link = std::make_unique<Link>(this);
     std::string last;
     for (int i = 0; i < count; ++i) {
         const Attempt &a = attempts[i];
@@ -73,18 +85,27 @@ void AudioPipe::start(std::optional<int> in_index, std::optional<int> out_index)
                                              a.host_info};
         PaStream *stream = nullptr;
         PaError error = Pa_OpenStream(&stream, &in_params, &out_params, SAMPLE_RATE, a.frames,
-                                      paNoFlag, pa_callback, this);
+                                      paNoFlag, &AudioPipe::_stream_callback, link.get());
         if (error != paNoError) {
-            last = failure(AUDIO_OPEN_FAILED, error);
+            last = failure_text(AUDIO_OPEN_FAILED, error);
             continue;
         }
-        error = Pa_StartStream(stream);
+        // Called on the library's thread once the stream has stopped calling back.
+        error = Pa_SetStreamFinishedCallback(
+            stream, [](void *user) { static_cast<Link *>(user)->finished.store(true); });
+        if (error == paNoError)
+            error = Pa_StartStream(stream);
         if (error != paNoError) {
-            last = failure(AUDIO_START_FAILED, error);
+            last = failure_text(AUDIO_START_FAILED, error);
+            // Never started, so closing it waits for nothing.
             Pa_CloseStream(stream);
             continue;
         }
         _stream = stream;
+        _link = link.release();
+        _seen_calls = 0;
+        _seen_at = std::chrono::steady_clock::now();
+        _lost = false;
         exclusive = a.exclusive;
         return;
     }
@@ -95,13 +116,80 @@ void AudioPipe::stop()
 {
     if (!_stream)
         return;
-    Pa_StopStream(_stream);
-    Pa_CloseStream(_stream);
+    using clock = std::chrono::steady_clock;
+    Link *link = _link;
+    // Asked before the stream is told to end, so that an inactive stream here is one that died,
+    // not one that is finishing at our request.
+    const bool alive = !_lost && Pa_IsStreamActive(_stream) == 1;
+
+    link->ending.store(true);
+    // Once no callback is inside, every later one sees `ending` and leaves the pipe alone
+    // (both sides use sequentially consistent operations on the two flags). A callback holds
+    // no lock and does bounded work, so this wait is a matter of microseconds.
+    while (link->inside.load())
+        std::this_thread::yield();
+
+    bool finished = link->finished.load();
+    if (alive) {
+        const clock::time_point deadline = clock::now() + STOP_WAIT;
+        while (!(finished = link->finished.load()) && clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (finished) {
+        // The library has stopped calling back: its stop and close have nothing to wait for.
+        Pa_StopStream(_stream);
+        Pa_CloseStream(_stream);
+        delete link;
+    } else {
+        audio_library_abandon_stream();
+    }
     _stream = nullptr;
+    _link = nullptr;
+    _lost = false;
+}
+
+std::optional<std::string> AudioPipe::failure() const
+{
+    if (!_stream)
+        return std::nullopt;
+    // Our callback never ends the stream unless asked, so an inactive or finished stream died.
+    if (!_lost && (_link->finished.load() || Pa_IsStreamActive(_stream) != 1))
+        _lost = true;
+    if (_lost)
+        return std::string(AUDIO_STREAM_STOPPED) + " : " + AUDIO_STREAM_LOST;
+
+    const auto now = std::chrono::steady_clock::now();
+    const unsigned long long calls = _link->calls.load(std::memory_order_relaxed);
+    if (calls != _seen_calls) {
+        _seen_calls = calls;
+        _seen_at = now;
+        return std::nullopt;
+    }
+    if (now - _seen_at >= STALL)
+        return std::string(AUDIO_STREAM_STOPPED) + " : " + AUDIO_STREAM_STALLED;
+    return std::nullopt;
+}
+
+int AudioPipe::_stream_callback(const void *indata, void *outdata, unsigned long frames,
+                                const PaStreamCallbackTimeInfo *time_info, unsigned long status,
+                                void *user) ORLAVO_NONBLOCKING
+{
+    auto *link = static_cast<Link *>(user);
+    link->inside.store(true);
+    if (link->ending.load()) {
+        link->inside.store(false);
+        if (outdata && frames <= INT_MAX / CHANNELS)
+            std::memset(outdata, 0, frames * CHANNELS * sizeof(float));
+        return paAbort;
+    }
+    const int result = link->pipe->_callback(indata, outdata, frames, time_info, status);
+    link->calls.fetch_add(1, std::memory_order_relaxed);
+    link->inside.store(false);
+    return result;
 }
 
 int AudioPipe::_callback(const void *indata, void *outdata, unsigned long frames,
-                         const PaStreamCallbackTimeInfo *, unsigned long)
+                         const PaStreamCallbackTimeInfo *, unsigned long) ORLAVO_NONBLOCKING
 {
     if (frames == 0 || frames > INT_MAX / CHANNELS)
         return paContinue;

@@ -29,7 +29,8 @@ int DelayLine::max_target(int frames) const
     return std::max(0, _capacity - 2 * frames);
 }
 
-void DelayLine::process(const float *in, float *out, int frames, int target_frames)
+void DelayLine::process(const float *in, float *out, int frames,
+                        int target_frames) ORLAVO_NONBLOCKING
 {
     if (frames <= 0)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "realtime.h"
+
 #include <vector>
 
 // The pass-through's delay line: copies of whole input blocks, oldest first. Each call appends
@@ -35,7 +37,7 @@ public:
     // One callback: `in` holds `frames` frames (nullptr counts as silence); `out` receives
     // `frames` frames, the part of the played block that fits, zeros elsewhere or when nothing
     // is due. `in` and `out` may be the same buffer.
-    void process(const float *in, float *out, int frames, int target_frames);
+    void process(const float *in, float *out, int frames, int target_frames) ORLAVO_NONBLOCKING;
 
     // The largest target served for blocks of `frames` frames.
     int max_target(int frames) const;

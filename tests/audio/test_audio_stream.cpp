@@ -1,11 +1,14 @@
 // A real stream on a real audio server: a JACK server with its dummy driver, started by
 // scripts/test under a private name (ORLAVO_TEST_JACK_SERVER), which only this test joins. The
-// dummy driver's capture ports are silent, so a JACK client of the test's own plays a tone into the
-// pipe's input ports and listens to its output ports.
+// dummy driver's capture ports are silent, so a JACK client of the test's own (tone_client.h) plays
+// a tone into the pipe's input ports and listens to its output ports.
 #include "audio/audio_devices.h"
 #include "audio/audio_library.h"
 #include "audio/audio_pipe.h"
 
+#include "tone_client.h"
+
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -13,120 +16,10 @@
 #include <portaudio.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace {
-
-// 750 Hz is 64 samples at 48 kHz: any 256 consecutive samples hold four whole periods, so a
-// block's RMS is exactly amplitude / √2 whatever its phase.
-constexpr float TONE_AMPLITUDE = 0.5f;
-constexpr double TONE_HZ = 750.0;
-const double TONE_RMS = TONE_AMPLITUDE / std::sqrt(2.0);
-
-// The test's JACK client: a tone on its output port, the peak of its last period on its input.
-class ToneClient
-{
-public:
-    bool open()
-    {
-        jack_status_t status;
-        _client = jack_client_open("orlavo-tone", JackNoStartServer, &status);
-        if (!_client)
-            return false;
-        _out = jack_port_register(_client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        _in = jack_port_register(_client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        _rate = jack_get_sample_rate(_client);
-        jack_set_process_callback(_client, &ToneClient::process, this);
-        return _out && _in && jack_activate(_client) == 0;
-    }
-    ~ToneClient()
-    {
-        if (_client)
-            jack_client_close(_client);
-    }
-
-    // Connects the tone to every input port of `client`, and its first output port (the left
-    // channel: JACK would sum both) to our input; false when the client has no such ports.
-    bool wire(const std::string &client)
-    {
-        int ins = 0;
-        for (const std::string &p : ports(client, JackPortIsInput))
-            ins += jack_connect(_client, jack_port_name(_out), p.c_str()) == 0;
-        const std::vector<std::string> outs = ports(client, JackPortIsOutput);
-        return ins > 0 && !outs.empty()
-            && jack_connect(_client, outs.front().c_str(), jack_port_name(_in)) == 0;
-    }
-
-    std::vector<std::string> ports(const std::string &client, unsigned long flags)
-    {
-        std::vector<std::string> names;
-        const std::string pattern = "^" + client + ":";
-        const char **found
-            = jack_get_ports(_client, pattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, flags);
-        for (const char **p = found; p && *p; ++p)
-            names.emplace_back(*p);
-        jack_free(found);
-        return names;
-    }
-
-    float heard() const { return _heard.load(); }
-
-    // The longest run of wholly silent periods heard since the last call to forget_gaps(),
-    // counted once sound has come back after it; 0 while none has ended.
-    int longest_gap() const { return _longest_gap.load(); }
-    // Done by the JACK thread in its next period: wait for gaps_forgotten().
-    void forget_gaps() { _forget.store(true); }
-    bool gaps_forgotten() const { return !_forget.load(); }
-
-private:
-    static int process(jack_nframes_t frames, void *self)
-    {
-        auto *t = static_cast<ToneClient *>(self);
-        auto *out = static_cast<float *>(jack_port_get_buffer(t->_out, frames));
-        const auto *in = static_cast<const float *>(jack_port_get_buffer(t->_in, frames));
-        float peak = 0.0f;
-        for (jack_nframes_t i = 0; i < frames; ++i) {
-            out[i] = TONE_AMPLITUDE
-                * static_cast<float>(
-                         std::sin(2.0 * std::numbers::pi * TONE_HZ * t->_n++ / t->_rate));
-            peak = std::max(peak, std::abs(in[i]));
-        }
-        t->_heard.store(peak);
-        if (t->_forget.exchange(false)) {
-            t->_gap = 0;
-            t->_longest_gap.store(0);
-        }
-        if (peak == 0.0f) {
-            ++t->_gap;
-        } else {
-            t->_longest_gap.store(std::max(t->_longest_gap.load(), t->_gap));
-            t->_gap = 0;
-        }
-        return 0;
-    }
-
-    jack_client_t *_client = nullptr;
-    jack_port_t *_out = nullptr;
-    jack_port_t *_in = nullptr;
-    double _rate = 48000.0;
-    long long _n = 0;
-    std::atomic<float> _heard {0.0f};
-    int _gap = 0; // silent periods in a row, JACK thread only
-    std::atomic<int> _longest_gap {0};
-    std::atomic<bool> _forget {false};
-};
-
-bool near(double value, double want)
-{
-    return std::abs(value - want) < 0.01;
-}
-
-} // namespace
 
 class TestAudioStream : public QObject
 {
@@ -137,6 +30,7 @@ private slots:
     void users_pipewire_latency_is_kept();
     void passes_sound_through_a_jack_server();
     void nonexistent_device_gives_a_readable_error();
+    void hundred_start_stop_cycles();
 
 private:
     std::optional<int> _jack_device;
@@ -240,6 +134,37 @@ void TestAudioStream::nonexistent_device_gives_a_readable_error()
         }
         QVERIFY(!pipe.running());
     }
+}
+
+void TestAudioStream::hundred_start_stop_cycles()
+{
+    ToneClient tone;
+    QVERIFY(tone.open());
+    const int abandoned = audio_library_abandoned_streams();
+    AudioPipe pipe;
+    qint64 slowest_stop_ms = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        pipe.start(*_jack_device, *_jack_device);
+        QVERIFY(pipe.running());
+        // Half the cycles stop as soon as the start returns, the other half once sound flows,
+        // so that stops land both before the first callback and in the middle of the flow.
+        if (cycle % 2) {
+            QVERIFY(tone.wire("PortAudio"));
+            QTRY_VERIFY_WITH_TIMEOUT(near(pipe.level, TONE_RMS), 5000);
+            QCOMPARE(pipe.failure(), std::nullopt);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        pipe.stop();
+        slowest_stop_ms = std::max(slowest_stop_ms, timer.elapsed());
+        QVERIFY(!pipe.running());
+        // A live stream ends on the finished notice and is closed, so its ports go away;
+        // an abandoned one would keep them.
+        QVERIFY2(tone.ports("PortAudio", JackPortIsInput).empty(),
+                 qPrintable(QString("cycle %1").arg(cycle)));
+        QCOMPARE(audio_library_abandoned_streams(), abandoned);
+    }
+    qInfo("slowest of 100 stops: %lld ms", static_cast<long long>(slowest_stop_ms));
 }
 
 QTEST_GUILESS_MAIN(TestAudioStream)
