@@ -4,6 +4,8 @@
 // panel closed and then fully open over the same source in the same window; then what scaling
 // and adjusting one frame costs. Each figure is also given as a share of the 16.7 ms frame
 // period, and the open panel's cost as a ratio to the closed one, measured in the same run.
+// Last, the demonstration pattern: what drawing one frame costs against one memcpy of it, and
+// the rate the pattern reaches when set to 60 fps.
 //   bench_pump [seconds per phase]   (default 5; use QT_QPA_PLATFORM or DISPLAY to pick the screen)
 #include "capture/test_pattern.h"
 #include "ui/video_view.h"
@@ -11,11 +13,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -30,6 +35,63 @@ double set_frame_cost_ms(VideoView &v, const Frame &f, int n)
     for (int i = 0; i < n; ++i)
         v.set_frame(f);
     return t.nsecsElapsed() / 1e6 / n;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double since_ms(std::chrono::steady_clock::time_point a)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+}
+
+// One memcpy of a frame, from frames in turn so that none is still in the cache.
+double memcpy_ms(const std::vector<Frame> &frames)
+{
+    const size_t bytes = frames.front().total() * frames.front().elemSize();
+    std::vector<unsigned char> dst(bytes, 1);
+    std::vector<double> t;
+    for (int i = 0; i < 40; ++i) {
+        const Frame &f = frames[size_t(i) % frames.size()];
+        const auto a = std::chrono::steady_clock::now();
+        std::memcpy(dst.data(), f.data, bytes);
+        t.push_back(since_ms(a));
+    }
+    return median(t);
+}
+
+// Median time of one drawing, over moments spread across the disc's swing.
+double pattern_draw_ms(int w, int h, std::vector<Frame> &drawn)
+{
+    const TestPattern p(w, h, 60);
+    std::vector<double> t;
+    for (int i = 0; i < 60; ++i) {
+        const auto a = std::chrono::steady_clock::now();
+        Frame f = p.render(0.13 * i);
+        t.push_back(since_ms(a));
+        if (drawn.size() < 8)
+            drawn.push_back(f);
+    }
+    return median(t);
+}
+
+// Frames per second that reads of the pattern deliver, sleep and drawing included.
+double pattern_rate(int w, int h, int fps, double seconds)
+{
+    TestPattern p(w, h, fps);
+    Frame f;
+    int n = 0;
+    const auto a = std::chrono::steady_clock::now();
+    while (since_ms(a) < seconds * 1000.0) {
+        p.read(f);
+        ++n;
+    }
+    return n / (since_ms(a) / 1000.0);
 }
 
 double thread_cpu_ms()
@@ -85,6 +147,8 @@ int main(int argc, char *argv[])
     MainWindowDeps deps;
     deps.video_devices = DeviceList {};
     deps.settings_file = home.filePath(QStringLiteral("Orlavo.ini"));
+    // A later start: the onboarding would cover the window and keep the blur on.
+    QSettings(deps.settings_file, QSettings::IniFormat).setValue(QStringLiteral("onboarded"), true);
     MainWindow w(deps);
     w.resize(1280, 720);
     w.show();
@@ -145,5 +209,15 @@ int main(int argc, char *argv[])
                 lut / PERIOD_MS);
     std::printf("set_frame, scale + lookup + saturation  %.2f ms  (%.3f of a period)\n", both,
                 both / PERIOD_MS);
+
+    for (const auto &[pw, ph] : {std::pair {1920, 1080}, std::pair {3840, 2160}}) {
+        std::vector<Frame> drawn;
+        const double draw = pattern_draw_ms(pw, ph, drawn);
+        const double copy = memcpy_ms(drawn);
+        std::printf("pattern %dx%d: one drawing %.2f ms, memcpy of the frame %.2f ms, ratio %.2f\n",
+                    pw, ph, draw, copy, draw / copy);
+    }
+    const double rate = pattern_rate(1920, 1080, 60, 3.0);
+    std::printf("pattern 1920x1080 set to 60 fps: %.1f fps delivered\n", rate);
     return 0;
 }

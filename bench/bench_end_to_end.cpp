@@ -1,0 +1,350 @@
+// End-to-end figures of the real window: a source publishing frames at a steady 60 fps, paced to
+// a clock, into the whole MainWindow on the screen the platform gives (a virtual X screen in
+// scripts/bench). For 1920 × 1080 and 3840 × 2160 sources, into 1280 × 720 and 1920 × 1080
+// windows, with the panel closed and then open: the pump's latency from a frame's arrival to the
+// end of its repaint (mean and 99th percentile over every frame shown), the displayed rate
+// against the source's, the GUI thread's CPU time per displayed frame and the resident memory
+// after warm-up. Latency and CPU are also given as multiples of one memcpy of the source frame,
+// measured in the same run. Runs once with OpenCV's default threads and once on one thread.
+//   bench_end_to_end [seconds per phase] [--threads=default|1|both] [--no-wake]
+// --no-wake leaves the pump to its 2 ms poll alone, for comparison.
+#include "capture/capture_thread.h"
+#include "capture/frame_source.h"
+#include "capture/test_pattern.h"
+#include "intro/splash_overlay.h"
+#include "ui/glass_panel.h"
+#include "ui/video_view.h"
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int SOURCE_FPS = 60;
+constexpr int PREPARED_FRAMES = 8; // distinct pictures the source cycles through
+constexpr int SPLASH_TIMEOUT_MS = 10000;
+constexpr int SAMPLE_MS = 100; // well under the 60 frames the window keeps
+
+using steady = std::chrono::steady_clock;
+
+double thread_cpu_ms()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double resident_mb()
+{
+    long pages_total = 0, pages_resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages_total, &pages_resident) != 2)
+            pages_resident = 0;
+        std::fclose(f);
+    }
+    return double(pages_resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One memcpy of a source frame, from pictures in turn so that none is still in the cache.
+double memcpy_ms(const std::vector<Frame> &pictures)
+{
+    const size_t bytes = pictures.front().total() * pictures.front().elemSize();
+    std::vector<unsigned char> dst(bytes, 1);
+    std::vector<double> t;
+    for (int i = 0; i < 40; ++i) {
+        const Frame &f = pictures[size_t(i) % pictures.size()];
+        const auto a = steady::now();
+        std::memcpy(dst.data(), f.data, bytes);
+        t.push_back(std::chrono::duration<double, std::milli>(steady::now() - a).count());
+    }
+    return median(t);
+}
+
+// Frames shared between the bench and the sources it hands the window. `delivered` counts the
+// frames returned, from any thread.
+struct Feed
+{
+    std::vector<Frame> pictures;
+    std::atomic<long> delivered {0};
+    std::atomic<long> late {0}; // deadlines missed by more than a period
+};
+
+// Returns a fresh copy of the next prepared picture at every deadline of a fixed 60 fps grid:
+// the copy is made first and the read then sleeps until the deadline, so the work of the read
+// does not stretch the period.
+class PacedSource : public FrameSource
+{
+public:
+    explicit PacedSource(std::shared_ptr<Feed> feed) : _feed(std::move(feed)) { }
+
+    bool read(Frame &out) override
+    {
+        const auto period = std::chrono::duration_cast<steady::duration>(
+            std::chrono::duration<double>(1.0 / SOURCE_FPS));
+        const auto now = steady::now();
+        if (_next == steady::time_point() || now > _next + period) {
+            if (_next != steady::time_point())
+                ++_feed->late;
+            _next = now + period;
+        }
+        out = _feed->pictures[_k++ % _feed->pictures.size()].clone();
+        std::this_thread::sleep_until(_next);
+        _next += period;
+        ++_feed->delivered;
+        return true;
+    }
+
+private:
+    std::shared_ptr<Feed> _feed;
+    steady::time_point _next {};
+    size_t _k = 0;
+};
+
+// Runs the event loop for `ms`, or until `done` holds.
+void run_for(int ms, const std::function<bool()> &done = {})
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms && !(done && done())) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// Every latency the window recorded while it ran. The window keeps a sliding list of its last
+// samples; those not seen at the previous look are what follows the longest tail of the previous
+// list that starts the current one.
+class LatencyLog
+{
+public:
+    void look(const std::deque<double> &now)
+    {
+        size_t fresh = now.size();
+        for (size_t k = std::min(_prev.size(), now.size()); k > 0; --k) {
+            if (std::equal(_prev.end() - std::ptrdiff_t(k), _prev.end(), now.begin())) {
+                fresh = now.size() - k;
+                break;
+            }
+        }
+        if (_recording)
+            samples.insert(samples.end(), now.end() - std::ptrdiff_t(fresh), now.end());
+        _prev = now;
+    }
+    void record(bool on) { _recording = on; }
+
+    std::vector<double> samples;
+
+private:
+    std::deque<double> _prev;
+    bool _recording = false;
+};
+
+struct Result
+{
+    std::string source, window, panel;
+    double memcpy = 0.0;
+    double mean = 0.0, p99 = 0.0, worst = 0.0;
+    double shown_fps = 0.0, source_fps = 0.0;
+    long dropped = 0;
+    double cpu_per_frame = 0.0;
+    double rss_mb = 0.0;
+};
+
+double percentile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t i = size_t(std::ceil(q * double(v.size()))) - 1;
+    return v[std::min(i, v.size() - 1)];
+}
+
+Result measure(MainWindow &w, Feed &feed, LatencyLog &log, int seconds)
+{
+    log.samples.clear();
+    const long delivered0 = feed.delivered;
+    const double cpu0 = thread_cpu_ms();
+    log.look(w.latency_samples_ms()); // what came before the phase is not counted
+    QElapsedTimer t;
+    t.start();
+    log.record(true);
+    run_for(seconds * 1000);
+    log.look(w.latency_samples_ms());
+    log.record(false);
+    const double elapsed_s = t.nsecsElapsed() / 1e9;
+    const double cpu = thread_cpu_ms() - cpu0;
+    const long delivered = feed.delivered - delivered0;
+
+    Result r;
+    const std::vector<double> &s = log.samples;
+    double sum = 0;
+    for (double x : s)
+        sum += x;
+    r.mean = s.empty() ? 0.0 : sum / double(s.size());
+    r.p99 = percentile(s, 0.99);
+    r.worst = percentile(s, 1.0);
+    r.shown_fps = double(s.size()) / elapsed_s;
+    r.source_fps = double(delivered) / elapsed_s;
+    r.dropped = delivered - long(s.size());
+    r.cpu_per_frame = s.empty() ? 0.0 : cpu / double(s.size());
+    r.rss_mb = resident_mb();
+    return r;
+}
+
+std::string size_text(int w, int h)
+{
+    return std::to_string(w) + "x" + std::to_string(h);
+}
+
+std::vector<Result> run_window(int src_w, int src_h, int win_w, int win_h, int seconds, bool wake)
+{
+    auto feed = std::make_shared<Feed>();
+    const TestPattern pattern(src_w, src_h, SOURCE_FPS);
+    for (int i = 0; i < PREPARED_FRAMES; ++i)
+        feed->pictures.push_back(pattern.render(0.37 * i));
+    const double copy_ms = memcpy_ms(feed->pictures);
+
+    QTemporaryDir home;
+    MainWindowDeps deps;
+    deps.sources = [feed](const CaptureConfig &) -> std::unique_ptr<FrameSource> {
+        return std::make_unique<PacedSource>(feed);
+    };
+    deps.video_devices = DeviceList {};
+    deps.audio_devices = AudioDeviceLists {};
+    deps.settings_file = home.filePath(QStringLiteral("Orlavo.ini"));
+    QSettings(deps.settings_file, QSettings::IniFormat).setValue(QStringLiteral("onboarded"), true);
+
+    MainWindow w(deps);
+    if (!wake)
+        QObject::disconnect(w.capture, &CaptureThread::published, &w, nullptr);
+    w.resize(win_w, win_h);
+    w.show();
+
+    bool splash_done = false;
+    QObject::connect(w.splash, &SplashOverlay::finished, [&] { splash_done = true; });
+    run_for(SPLASH_TIMEOUT_MS, [&] { return splash_done && !w.splash->isVisible(); });
+
+    LatencyLog log;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { log.look(w.latency_samples_ms()); });
+    sampler.start(SAMPLE_MS);
+    run_for(1000); // warm-up: the fade-in ends, buffers settle
+
+    const std::string source = size_text(src_w, src_h);
+    const std::string window = size_text(w.view->width(), w.view->height());
+    std::vector<Result> out;
+    Result closed = measure(w, *feed, log, seconds);
+    closed.panel = "closed";
+    out.push_back(closed);
+
+    w.toggle_panel();
+    run_for(3000,
+            [&] { return w.glass->isVisible() && w.anim.state() != QAbstractAnimation::Running; });
+    run_for(300);
+    Result open = measure(w, *feed, log, seconds);
+    open.panel = w.glass->isVisible() ? "open" : "refused";
+    out.push_back(open);
+
+    sampler.stop();
+    w.close();
+    for (Result &r : out) {
+        r.source = source;
+        r.window = window;
+        r.memcpy = copy_ms;
+    }
+    if (feed->late > 0)
+        std::printf("  (source %s missed %ld deadlines)\n", source.c_str(), feed->late.load());
+    return out;
+}
+
+void print_table(const std::vector<Result> &rs)
+{
+    std::printf("%-10s %-10s %-6s | %7s %7s %7s | %8s %8s | %6s %6s %5s | %7s %6s | %6s\n",
+                "source", "window", "panel", "memcpy", "lat", "p99", "lat/cpy", "p99/cpy", "shown",
+                "source", "drop", "cpu/fr", "/cpy", "RSS");
+    std::printf("%-10s %-10s %-6s | %7s %7s %7s | %8s %8s | %6s %6s %5s | %7s %6s | %6s\n", "", "",
+                "", "ms", "ms", "ms", "", "", "fps", "fps", "", "ms", "", "MB");
+    for (const Result &r : rs) {
+        std::printf("%-10s %-10s %-6s | %7.2f %7.2f %7.2f | %8.2f %8.2f | %6.1f %6.1f %5ld | "
+                    "%7.2f %6.2f | %6.0f\n",
+                    r.source.c_str(), r.window.c_str(), r.panel.c_str(), r.memcpy, r.mean, r.p99,
+                    r.mean / r.memcpy, r.p99 / r.memcpy, r.shown_fps, r.source_fps, r.dropped,
+                    r.cpu_per_frame, r.cpu_per_frame / r.memcpy, r.rss_mb);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    int seconds = 4;
+    std::string threads = "both";
+    bool wake = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--threads=", 0) == 0)
+            threads = a.substr(10);
+        else if (a == "--no-wake")
+            wake = false;
+        else
+            seconds = std::max(1, std::atoi(a.c_str()));
+    }
+
+    std::printf("platform %s, %d s per phase, source %d fps, pump wake-up %s\n",
+                qPrintable(QGuiApplication::platformName()), seconds, SOURCE_FPS,
+                wake ? "on" : "off (2 ms poll only)");
+    const int default_threads = cv::getNumThreads();
+    std::vector<int> modes;
+    if (threads == "default" || threads == "both")
+        modes.push_back(default_threads);
+    if (threads == "1" || threads == "both")
+        modes.push_back(1);
+
+    const int sizes[][2] = {{1920, 1080}, {3840, 2160}};
+    const int windows[][2] = {{1280, 720}, {1920, 1080}};
+    for (int n : modes) {
+        cv::setNumThreads(n);
+        std::vector<Result> all;
+        for (const auto &s : sizes)
+            for (const auto &win : windows)
+                for (const Result &r : run_window(s[0], s[1], win[0], win[1], seconds, wake))
+                    all.push_back(r);
+        std::printf("\nOpenCV threads: %d%s\n", n, n == default_threads ? " (default)" : "");
+        print_table(all);
+        std::fflush(stdout);
+    }
+    cv::setNumThreads(default_threads);
+    return 0;
+}
