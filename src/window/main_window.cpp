@@ -176,6 +176,7 @@ void MainWindow::_ui_tick()
 {
     if (_p > 0.001)
         meter->feed(audio->level.load() * 4.0);
+    _check_audio();
     // These two paint the blurred video themselves; this keeps it moving behind them.
     if (onboard->isVisible())
         onboard->update();

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -172,6 +173,7 @@ private:
     friend class TestWindowKeys;
     friend class TestWindowSettings;
     friend class TestWindowIntro;
+    friend class TestWindowAudioDeath;
 
     // Core and frame pump.
     void _tick();
@@ -195,6 +197,8 @@ private:
     // Applying choices and status.
     void _apply_capture();
     void _apply_audio();
+    void _check_audio();
+    void _show_audio_lines();
     void _set_volume(int v);
     void _set_delay(int v);
     void _set_bright(int v);
@@ -231,6 +235,9 @@ private:
     DeviceList _video_devices;
     DeviceList _audio_inputs;
     DeviceList _audio_outputs;
+
+    QString _audio_start_error; // why the last start failed, empty when it worked
+    std::optional<std::string> _audio_failure; // what the pipe last said of its running stream
 
     int bright = 0;
     double contrast = 1.0;

@@ -52,14 +52,32 @@ void MainWindow::_apply_capture()
 
 void MainWindow::_apply_audio()
 {
-    AudioLines lines;
+    _audio_start_error.clear();
     try {
         audio->start(index_of(cb_in->currentData()), index_of(cb_out->currentData()));
-        lines = audio_started_lines(audio->exclusive);
     } catch (const std::exception &e) {
         // Sound stays off until a later choice of device works; the rest goes on.
-        lines = audio_failed_lines(QString::fromUtf8(e.what()));
+        _audio_start_error = QString::fromUtf8(e.what());
     }
+    _audio_failure = audio->failure();
+    _show_audio_lines();
+}
+
+void MainWindow::_check_audio()
+{
+    // A stream can die under us (its server or device gone) or stall for a while.
+    const std::optional<std::string> failure = audio->failure();
+    if (failure == _audio_failure)
+        return;
+    _audio_failure = failure;
+    _show_audio_lines();
+}
+
+void MainWindow::_show_audio_lines()
+{
+    const AudioLines lines = !_audio_start_error.isEmpty() ? audio_failed_lines(_audio_start_error)
+        : _audio_failure ? audio_failed_lines(QString::fromStdString(*_audio_failure))
+                         : audio_started_lines(audio->exclusive);
     audio_mode->setText(lines.mode);
     // An empty line would still take its place in the column.
     audio_mode->setVisible(!lines.mode.isEmpty());
