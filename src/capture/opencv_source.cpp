@@ -22,12 +22,20 @@ bool OpenCvSource::read(Frame &out)
     // already be published.
     Frame f;
     const bool ok = _cap.read(f);
-    // A backend may hand back a header over its own buffer, which it refills at the next read;
-    // a frame that does not own its pixels is copied.
-    if (!f.empty() && !f.u)
+    // A backend may hand back its own buffer, which it refills at the next read, under a frame
+    // already on screen.
+    if (needs_copy(f))
         f = f.clone();
     out = f;
     return ok;
+}
+
+bool needs_copy(const Frame &f)
+{
+    if (f.empty())
+        return false;
+    // `f` itself is one reference; a UMat over the same buffer counts apart.
+    return !f.u || f.u->refcount > 1 || f.u->urefcount > 0 || !f.isContinuous();
 }
 
 void OpenCvSource::release()

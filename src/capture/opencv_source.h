@@ -24,6 +24,12 @@ private:
     cv::VideoCapture _cap;
 };
 
+// Whether a frame a backend handed back must be copied before it may be published: when it does
+// not own its pixels (a header over the backend's memory), when the backend still holds another
+// reference to its buffer (it would refill it at its next read), or when its rows are not
+// contiguous. Any thread.
+bool needs_copy(const Frame &f);
+
 // The program's own factory: the OpenCV device for a device index, the pattern otherwise.
 SourceFactory default_source_factory();
 
