@@ -93,6 +93,11 @@ void CaptureThread::_open(const CaptureConfig &c)
         _announce = false;
         _emit_status(std::string("Erreur : ") + e.what());
         return;
+    } catch (...) {
+        // A driver may throw anything; the worker must outlive it all the same.
+        _announce = false;
+        _emit_status("Erreur : erreur inconnue");
+        return;
     }
 
     if (c.device_index) {

@@ -6,6 +6,7 @@
 #include "ui/glass_segment.h"
 #include "ui/glass_slider.h"
 
+#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 
@@ -71,9 +72,13 @@ void MainWindow::_restore_settings()
     for (const PersistedSlider &s : p.sliders)
         if (const std::optional<int> v = read_int(*settings, s.key))
             s.slider->setValue(*v);
+    // Tried on a stand-in first: a geometry that parses may still hold a rectangle nobody can
+    // use, and the window keeps its start size rather than take it.
     const QByteArray geometry = settings->value(QStringLiteral("geometry")).toByteArray();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry); // a geometry that does not parse changes nothing
+    QWidget probe;
+    if (!geometry.isEmpty() && probe.restoreGeometry(geometry)
+        && usable_window_geometry(probe.geometry(), screen()->availableVirtualGeometry(), size()))
+        restoreGeometry(geometry);
     _restoring = false;
 
     for (const PersistedList &l : p.lists)

@@ -19,7 +19,8 @@ std::optional<int> read_int(const QSettings &s, const QString &key)
     int n = 0;
     if (v.typeId() == QMetaType::Int)
         return v.toInt();
-    if (v.typeId() == QMetaType::QString)
+    // A NUL would end the number early and hide what follows it.
+    if (v.typeId() == QMetaType::QString && !v.toString().contains(QChar(u'\0')))
         n = v.toString().trimmed().toInt(&ok, 10);
     if (!ok)
         return std::nullopt;
@@ -39,4 +40,11 @@ std::optional<bool> read_bool(const QSettings &s, const QString &key)
     if (t == QLatin1String("false"))
         return false;
     return std::nullopt;
+}
+
+bool usable_window_geometry(const QRect &g, const QRect &screens, QSize start)
+{
+    const QSize bound = start.expandedTo(screens.size());
+    return g.width() >= 1 && g.height() >= 1 && g.width() <= bound.width()
+        && g.height() <= bound.height() && screens.intersects(g);
 }
