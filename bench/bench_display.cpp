@@ -1,9 +1,10 @@
 // Display path figures: what one frame costs from `set_frame` to its pixels painted into an
 // ARGB32_Premultiplied image (the window system's backing store), for several source and view
-// sizes, neutral and adjusted; the blurred backdrop's rebuild; the settings panel's glass
-// recomposition over that backdrop and the per-frame paint with the panel open. Every figure is
-// the median of many runs, beside the median time of one memcpy of the source frame measured in
-// the same run and the ratio of the two; once on one OpenCV thread, once on the default threads.
+// sizes, neutral and adjusted; the scaling and the display pass apart; the blurred backdrop's
+// rebuild; the settings panel's glass recomposition over that backdrop and the per-frame paint with
+// the panel open. Every figure is the median of many runs, beside the median time of one memcpy of
+// the source frame measured in the same run and the ratio of the two; once on one OpenCV thread,
+// once on the default threads.
 //   bench_display [runs]   (default 200; QT_QPA_PLATFORM=offscreen for no screen)
 #include "ui/glass_panel.h"
 #include "ui/glass_surface.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
@@ -124,6 +126,29 @@ void display_path(const char *name, QSize src_size, QSize view_size, Adjust a, i
     row(name, ms, memcpy_ms(src, runs));
 }
 
+// The display path's stages apart, without the view or the paint, so that each can be set against
+// the floor: the scaling alone, and the pass that makes the display frame from a picture already
+// at display size.
+void stages(int runs)
+{
+    const std::vector<Frame> big = sources(3840, 2160);
+    const double copy_big = memcpy_ms(big, runs);
+    const double resize = median_ms(runs, [&](int i) {
+        Frame out;
+        cv::resize(big[size_t(i % FRAMES)], out, cv::Size(1920, 1080), 0, 0, cv::INTER_LINEAR);
+    });
+    row("stage: resize 3840x2160 -> 1920x1080 bilinear", resize, copy_big);
+
+    const std::vector<Frame> src = sources(1920, 1080);
+    const double copy = memcpy_ms(src, runs);
+    for (const auto &[name, a] : {std::pair {"stage: display pass 1920x1080 neutral", NEUTRAL},
+                                  {"stage: display pass 1920x1080 lookup", Adjust {20, 1.3, 1.0}},
+                                  {"stage: display pass 1920x1080 adjusted", MOVED}}) {
+        const AdjustTables t = make_adjust_tables(make_lut(a.bright, a.contrast), a.sat);
+        row(name, median_ms(runs, [&](int i) { display_pass(src[size_t(i % FRAMES)], t); }), copy);
+    }
+}
+
 // Rebuilding the backdrop of a 1080p source shown in a view of the given size: what the view's
 // rebuild runs, from its display frame and the picture's place.
 void backdrop(const char *name, QSize view_size, int runs)
@@ -183,6 +208,7 @@ void all(int runs)
     display_path("3840x2160 -> 1920x1080 adjusted", {3840, 2160}, {1920, 1080}, MOVED, runs);
     display_path("1920x1080 -> 1280x720 neutral", {1920, 1080}, {1280, 720}, NEUTRAL, runs);
     display_path("1920x1080 -> 2560x1440 neutral", {1920, 1080}, {2560, 1440}, NEUTRAL, runs);
+    stages(runs);
     backdrop("_rebuild_backdrop, 1280x720 view", {1280, 720}, runs);
     backdrop("_rebuild_backdrop, 1920x1080 view", {1920, 1080}, runs);
     glass({1280, 720}, runs);
