@@ -16,6 +16,7 @@
 namespace {
 
 std::atomic<int> abandoned {0};
+std::atomic<bool> jack_lost {false};
 
 #ifdef __linux__
 // ALSA reports every device it fails to probe on standard error; the program shows failures
@@ -69,6 +70,16 @@ int audio_library_init()
 void audio_library_abandon_stream()
 {
     abandoned.fetch_add(1);
+}
+
+void audio_library_jack_lost()
+{
+    jack_lost.store(true);
+}
+
+bool audio_library_jack_is_lost()
+{
+    return jack_lost.load();
 }
 
 int audio_library_abandoned_streams()

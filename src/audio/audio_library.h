@@ -19,5 +19,10 @@ void audio_library_abandon_stream();
 // How many streams were left that way in this process.
 int audio_library_abandoned_streams();
 
+// Records that a JACK server died under a stream: the library's JACK host keeps its dead client
+// until the process ends, so no stream may be opened through it again. GUI thread.
+void audio_library_jack_lost();
+bool audio_library_jack_is_lost();
+
 // PortAudio's text for an error code; for a host error, the host's own text follows in brackets.
 std::string audio_error_text(int error);

@@ -28,6 +28,12 @@ struct AudioPipe::Link
 
 namespace {
 
+bool through_jack(const PaDeviceInfo *info)
+{
+    const PaHostApiInfo *host = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+    return host && host->type == paJACK;
+}
+
 std::string failure_text(const char *what, int error)
 {
     return std::string(what) + " : " + audio_error_text(error);
@@ -73,6 +79,9 @@ void AudioPipe::start(std::optional<int> in_index, std::optional<int> out_index)
     // open then fails with PortAudio's own reason instead of reading through a null pointer.
     const PaDeviceInfo *in_info = Pa_GetDeviceInfo(in);
     const PaDeviceInfo *out_info = Pa_GetDeviceInfo(out);
+    const bool on_jack = through_jack(in_info) || through_jack(out_info);
+    if (on_jack && audio_library_jack_is_lost())
+        throw AudioError(AUDIO_JACK_LOST);
 
     auto link = std::make_unique<Link>(this);
     std::string last;
@@ -106,6 +115,7 @@ void AudioPipe::start(std::optional<int> in_index, std::optional<int> out_index)
         _seen_calls = 0;
         _seen_at = std::chrono::steady_clock::now();
         _lost = false;
+        _on_jack = on_jack;
         exclusive = a.exclusive;
         return;
     }
@@ -121,6 +131,8 @@ void AudioPipe::stop()
     // Asked before the stream is told to end, so that an inactive stream here is one that died,
     // not one that is finishing at our request.
     const bool alive = !_lost && Pa_IsStreamActive(_stream) == 1;
+    if (!alive && _on_jack)
+        audio_library_jack_lost();
 
     link->ending.store(true);
     // Once no callback is inside, every later one sees `ending` and leaves the pipe alone
@@ -153,8 +165,11 @@ std::optional<std::string> AudioPipe::failure() const
     if (!_stream)
         return std::nullopt;
     // Our callback never ends the stream unless asked, so an inactive or finished stream died.
-    if (!_lost && (_link->finished.load() || Pa_IsStreamActive(_stream) != 1))
+    if (!_lost && (_link->finished.load() || Pa_IsStreamActive(_stream) != 1)) {
         _lost = true;
+        if (_on_jack)
+            audio_library_jack_lost();
+    }
     if (_lost)
         return std::string(AUDIO_STREAM_STOPPED) + " : " + AUDIO_STREAM_LOST;
 

@@ -110,6 +110,7 @@ private:
     mutable unsigned long long _seen_calls = 0;
     mutable std::chrono::steady_clock::time_point _seen_at {};
     mutable bool _lost = false; // the library reported the stream inactive
+    bool _on_jack = false; // the running stream goes through PortAudio's JACK host
 };
 
 // French texts of start failures; the PortAudio text follows after " : ".
@@ -118,6 +119,10 @@ inline constexpr const char *AUDIO_OPEN_FAILED = "Impossible d'ouvrir le flux au
 inline constexpr const char *AUDIO_START_FAILED = "Impossible de démarrer le flux audio";
 // French texts of a stream that died while running: the first, then " : " and a reason.
 inline constexpr const char *AUDIO_STREAM_STOPPED = "Le flux audio s'est arrêté";
+// Once a JACK server has died under a stream, PortAudio's JACK host is left with a dead client
+// for the rest of the process; opening a stream through it could crash, so it is not tried.
+inline constexpr const char *AUDIO_JACK_LOST
+    = "Le serveur audio JACK s'est arrêté : relancez Orlavo pour retrouver le son";
 inline constexpr const char *AUDIO_STREAM_LOST
     = "le serveur ou le périphérique audio l'a interrompu";
 inline constexpr const char *AUDIO_STREAM_STALLED = "plus aucun son depuis une seconde";

@@ -162,9 +162,16 @@ void TestAudioFaults::killed_server_is_let_go()
     QVERIFY2(stop_ms < RETURNS_MS, qPrintable(QString::number(stop_ms)));
     QVERIFY(!pipe.running());
 
-    // With the server gone a start fails, at once and with a reason.
+    // With the server gone a start fails, at once and with a reason, without opening anything
+    // through the JACK host's dead client (which can crash inside libjack).
     timer.restart();
-    QVERIFY_THROWS_EXCEPTION(AudioError, pipe.start(*_device, *_device));
+    QString reason;
+    try {
+        pipe.start(*_device, *_device);
+    } catch (const AudioError &e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(reason, QString::fromUtf8(AUDIO_JACK_LOST));
     QVERIFY(timer.elapsed() < RETURNS_MS);
     QVERIFY(!pipe.running());
 
