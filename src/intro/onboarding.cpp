@@ -13,22 +13,18 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-const QString ONBOARD_QSS = QStringLiteral(
-    "QLabel { color: rgba(255, 255, 255, 240); background: transparent; font-size: 13px; }"
-    "QLabel#welcome { font-size: 26px; font-weight: 700; }"
-    "QLabel#title { font-size: 22px; font-weight: 700; }"
-    "QLabel#sub { color: rgba(255, 255, 255, 160); font-size: 13px; }"
-    "QLabel#caption { color: rgba(255, 255, 255, 150); font-size: 12px; font-weight: 600; }"
-    "QLabel#key { background: rgba(255, 255, 255, 30); border: 1px solid rgba(255, 255, 255, 56);"
-    " border-radius: 7px; padding: 3px 8px; font-size: 12px; font-weight: 600; }"
-    "QLabel#desc { font-size: 13px; }"
-    "QScrollArea { background: transparent; border: 0; }"
-    "QWidget#page { background: transparent; }"
-    "QScrollBar:vertical { width: 6px; background: transparent; margin: 6px 0; }"
-    "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 70); border-radius: 3px;"
-    " min-height: 36px; }"
-    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
+const QString ONBOARD_QSS
+    = QStringLiteral(
+          "QLabel { color: rgba(255, 255, 255, 240); background: transparent; font-size: 13px; }"
+          "QLabel#welcome { font-size: 26px; font-weight: 700; }"
+          "QLabel#title { font-size: 22px; font-weight: 700; }"
+          "QLabel#sub { color: rgba(255, 255, 255, 160); font-size: 13px; }"
+          "QLabel#caption { color: rgba(255, 255, 255, 150); font-size: 12px; font-weight: 600; }"
+          "QLabel#key { background: rgba(255, 255, 255, 30); border: 1px solid rgba(255, 255, 255, "
+          "56);"
+          " border-radius: 7px; padding: 3px 8px; font-size: 12px; font-weight: 600; }"
+          "QLabel#desc { font-size: 13px; }")
+    + PAGE_SCROLL_QSS;
 
 Onboarding::Onboarding(VideoView *parent, QList<ChoiceItem> video_options,
                        QList<ChoiceItem> audio_options, BackdropProvider backdrop)

@@ -28,20 +28,15 @@ QLabel *label(const QString &text, const char *name, bool wrap = false)
 
 } // namespace
 
-const QString LegalOverlay::LEGAL_QSS = QStringLiteral(
-    "QLabel { color: rgba(255, 255, 255, 240); background: transparent; font-size: 13px; }"
-    "QLabel#title { font-size: 24px; font-weight: 700; }"
-    "QLabel#version { color: rgba(255, 255, 255, 150); font-size: 13px; }"
-    "QLabel#h { font-size: 14px; font-weight: 600; padding: 10px 0 0 0; }"
-    "QLabel#p { color: rgba(255, 255, 255, 185); font-size: 12.5px; }"
-    "QLabel#foot { color: rgba(255, 255, 255, 120); font-size: 11px; padding: 6px 0 0 0; }"
-    "QScrollArea { background: transparent; border: 0; }"
-    "QWidget#page { background: transparent; }"
-    "QScrollBar:vertical { width: 6px; background: transparent; margin: 6px 0; }"
-    "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 70); border-radius: 3px;"
-    " min-height: 36px; }"
-    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
+const QString LegalOverlay::LEGAL_QSS
+    = QStringLiteral(
+          "QLabel { color: rgba(255, 255, 255, 240); background: transparent; font-size: 13px; }"
+          "QLabel#title { font-size: 24px; font-weight: 700; }"
+          "QLabel#version { color: rgba(255, 255, 255, 150); font-size: 13px; }"
+          "QLabel#h { font-size: 14px; font-weight: 600; padding: 10px 0 0 0; }"
+          "QLabel#p { color: rgba(255, 255, 255, 185); font-size: 12.5px; }"
+          "QLabel#foot { color: rgba(255, 255, 255, 120); font-size: 11px; padding: 6px 0 0 0; }")
+    + PAGE_SCROLL_QSS;
 
 int legal_card_width(int overlay_w)
 {
