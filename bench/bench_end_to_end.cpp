@@ -12,6 +12,7 @@
 #include "capture/frame_source.h"
 #include "capture/test_pattern.h"
 #include "intro/splash_overlay.h"
+#include "tools/demo_start.h"
 #include "ui/glass_panel.h"
 #include "ui/video_view.h"
 #include "window/main_window.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -236,14 +236,11 @@ std::vector<Result> run_window(int src_w, int src_h, int win_w, int win_h, int s
     const double copy_ms = memcpy_ms(feed->pictures);
 
     QTemporaryDir home;
-    MainWindowDeps deps;
+    MainWindowDeps deps = demo_later_start(home);
     deps.sources = [feed](const CaptureConfig &) -> std::unique_ptr<FrameSource> {
         return std::make_unique<PacedSource>(feed);
     };
-    deps.video_devices = DeviceList {};
     deps.audio_devices = AudioDeviceLists {};
-    deps.settings_file = home.filePath(QStringLiteral("Orlavo.ini"));
-    QSettings(deps.settings_file, QSettings::IniFormat).setValue(QStringLiteral("onboarded"), true);
 
     MainWindow w(deps);
     if (!wake)

@@ -8,12 +8,12 @@
 // the rate the pattern reaches when set to 60 fps.
 //   bench_pump [seconds per phase]   (default 5; use QT_QPA_PLATFORM or DISPLAY to pick the screen)
 #include "capture/test_pattern.h"
+#include "tools/demo_start.h"
 #include "ui/video_view.h"
 #include "window/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -144,12 +144,7 @@ int main(int argc, char *argv[])
 
     // The pattern as the source, and a settings file of the bench's own.
     QTemporaryDir home;
-    MainWindowDeps deps;
-    deps.video_devices = DeviceList {};
-    deps.settings_file = home.filePath(QStringLiteral("Orlavo.ini"));
-    // A later start: the onboarding would cover the window and keep the blur on.
-    QSettings(deps.settings_file, QSettings::IniFormat).setValue(QStringLiteral("onboarded"), true);
-    MainWindow w(deps);
+    MainWindow w(demo_later_start(home));
     w.resize(1280, 720);
     w.show();
 

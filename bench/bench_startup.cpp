@@ -6,12 +6,12 @@
 // releases the logo intro) and when the intro ends. Medians over the runs, then each run.
 //   bench_startup [runs]   (default 5; use QT_QPA_PLATFORM or DISPLAY to pick the screen)
 #include "intro/splash_overlay.h"
+#include "tools/demo_start.h"
 #include "ui/video_view.h"
 #include "window/main_window.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -76,12 +76,7 @@ int child(int argc, char *argv[], long long t0_ns)
     QApplication app(argc, argv);
 
     QTemporaryDir home;
-    MainWindowDeps deps;
-    deps.video_devices = DeviceList {};
-    deps.settings_file = home.filePath(QStringLiteral("Orlavo.ini"));
-    QSettings(deps.settings_file, QSettings::IniFormat).setValue(QStringLiteral("onboarded"), true);
-
-    MainWindow w(deps);
+    MainWindow w(demo_later_start(home));
     Watch watch(t0_ns, w);
     const double built_ms = watch.ms();
     w.view->installEventFilter(&watch);

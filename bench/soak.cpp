@@ -9,11 +9,11 @@
 // the captured one and the window closed cleanly.
 #include "audio/audio_pipe.h"
 #include "capture/capture_thread.h"
+#include "tools/demo_start.h"
 #include "window/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -86,13 +86,7 @@ int main(int argc, char *argv[])
     const int warm_up_s = std::min(WARM_UP_S, duration_s / 2 / SAMPLE_S * SAMPLE_S);
 
     QTemporaryDir home;
-    MainWindowDeps deps;
-    deps.video_devices = DeviceList {};
-    deps.settings_file = home.filePath(QStringLiteral("Orlavo.ini"));
-    // A later start: the onboarding would cover the window and keep the blur on.
-    QSettings(deps.settings_file, QSettings::IniFormat).setValue(QStringLiteral("onboarded"), true);
-
-    MainWindow w(deps);
+    MainWindow w(demo_later_start(home));
     w.show();
 
     std::printf("platform %s, %d s, warm-up %d s, panel toggled every %d s\n",

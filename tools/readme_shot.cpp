@@ -1,12 +1,12 @@
 // Pictures the viewer as a user sees it for the README: the demonstration pattern with the
 // settings panel open, on a later start (no onboarding), saved as a PNG of the window.
 //   orlavo-readme-shot FILE.png     (needs a display: scripts/readme-screenshot gives it one)
+#include "demo_start.h"
 #include "intro/splash_overlay.h"
 #include "window/main_window.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,12 +20,7 @@ int main(int argc, char *argv[])
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
 
     QTemporaryDir home;
-    MainWindowDeps deps;
-    deps.video_devices = DeviceList {};
-    deps.settings_file = home.filePath(QStringLiteral("Orlavo.ini"));
-    QSettings(deps.settings_file, QSettings::IniFormat)
-        .setValue(QStringLiteral("onboarded"), true);
-    MainWindow w(deps);
+    MainWindow w(demo_later_start(home));
     w.show();
 
     int code = 1;
