@@ -37,7 +37,6 @@ public:
     static constexpr int WELCOME_MS = 2800; // the welcome page's stay without a press
     static constexpr int FADE_MS = 460;
     static inline const QColor VEIL = PAGE_VEIL; // over the backdrop, or over black without one
-    static inline const QColor NO_BACKDROP {0, 0, 0};
 
     Onboarding(VideoView *parent, QList<ChoiceItem> video_options, QList<ChoiceItem> audio_options,
                BackdropProvider backdrop);

@@ -7,7 +7,6 @@
 #include "ui/veiled_backdrop.h"
 #include "ui/video_view.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -55,20 +54,9 @@ LegalOverlay::LegalOverlay(VideoView *parent, BackdropProvider backdrop,
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(_scroll);
 
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("page"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(PAGE_MARGIN, PAGE_MARGIN, PAGE_MARGIN, PAGE_MARGIN);
     card = new GlassSurface(nullptr, CARD_RADIUS, CARD_TINT, std::move(backdrop), parent);
     card->setFixedWidth(CARD_W);
-    auto *across = new QHBoxLayout;
-    across->addStretch(1);
-    across->addWidget(card);
-    across->addStretch(1);
-    column->addStretch(1);
-    column->addLayout(across);
-    column->addStretch(1);
-    _scroll->setWidget(page);
+    hold_centred(_scroll, card, PAGE_MARGIN);
 
     auto *body = new QVBoxLayout(card);
     body->setContentsMargins(30, 28, 30, 26);

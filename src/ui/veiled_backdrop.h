@@ -22,4 +22,11 @@ inline const QString PAGE_SCROLL_QSS = QStringLiteral(
     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
 
+class QScrollArea;
+class QWidget;
+
+// Makes `card` the content of `scroll`: inside a transparent holder named "page" with `margin`
+// on every side, centred both ways while there is room, scrolled vertically when there is not.
+void hold_centred(QScrollArea *scroll, QWidget *card, int margin);
+
 void paint_veiled_backdrop(QPainter &p, const QRect &rect, const BackdropProvider &backdrop);

@@ -68,7 +68,8 @@ MainWindow::MainWindow(MainWindowDeps deps)
     setCentralWidget(view);
     // Children of the view stack in creation order, later ones above.
     nosignal = new NoSignalScreen(view);
-    glass = new GlassPanel([v = view] { return v->backdrop(); }, view);
+    const BackdropProvider backdrop = [v = view] { return v->backdrop(); };
+    glass = new GlassPanel(backdrop, view);
     glass->setFixedWidth(PANEL_W);
     toast = new Toast(view);
 
@@ -80,7 +81,6 @@ MainWindow::MainWindow(MainWindowDeps deps)
     QList<ChoiceItem> audio_options {{QStringLiteral("Par défaut"), QVariant()}};
     for (const Device &d : _audio_inputs)
         audio_options.append({QString::fromStdString(d.name), d.index});
-    const BackdropProvider backdrop = [v = view] { return v->backdrop(); };
     onboard = new Onboarding(view, video_options, audio_options, backdrop);
     connect(onboard, &Onboarding::completed, this, &MainWindow::_on_onboarding_done);
     connect(onboard, &Onboarding::finished, this, &MainWindow::_on_tutorial_done);

@@ -726,7 +726,7 @@ void TestOnboarding::overlay_paints_backdrop_under_veil()
     settle(o);
 
     const QImage img = o.grab().toImage();
-    QColor under = Onboarding::NO_BACKDROP;
+    QColor under = QColor(Qt::black); // without a backdrop
     if (frame) {
         const QImage backdrop = *rig.view.backdrop();
         under = backdrop.pixelColor(0, 0);
