@@ -6,6 +6,7 @@
 #include "window/main_window.h"
 #include "window/panel_layout.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -239,6 +240,7 @@ void TestMainWindow::a_stored_frame_wakes_the_pump()
     if (pump_running)
         r.w->tick.start(3600 * 1000);
     r.clock.set(100.0);
+    QSignalSpy stored(r.w->capture, &CaptureThread::published);
     const int64_t id = r.next_frame(); // runs the event loop, where the wake-up lands
     r.clock.set(100.004);
     QTest::qWait(20);
@@ -247,23 +249,27 @@ void TestMainWindow::a_stored_frame_wakes_the_pump()
         QCOMPARE(r.w->_shown, 0);
         return;
     }
+    // A read already under way when the source stopped may store a second frame, which one
+    // wake-up can find in place of the first: the newest is shown, none twice.
+    QVERIFY(stored.count() >= 1);
     QCOMPARE(r.w->_last_id, id);
-    QCOMPARE(r.w->_shown, 1);
+    QVERIFY(r.w->_shown >= 1 && r.w->_shown <= stored.count());
     QCOMPARE(r.w->view->source_frame().data, r.w->capture->latest().frame.data);
-    QCOMPARE(r.w->_latency_ms.size(), size_t(1));
+    QCOMPARE(r.w->_latency_ms.size(), size_t(r.w->_shown));
     QVERIFY(r.w->_latency_ms.back() < 4.0); // taken before the clock moved on
     QVERIFY(!r.w->_await_t); // the first frame after the start lifts the veil
     QVERIFY(r.w->view->veil_tween().running());
 
     // The poll that follows finds the same id: one show per frame, whoever saw it first.
+    const int shown = r.w->_shown;
     r.w->_tick();
-    QCOMPARE(r.w->_shown, 1);
-    QCOMPARE(r.w->_latency_ms.size(), size_t(1));
+    QCOMPARE(r.w->_shown, shown);
+    QCOMPARE(r.w->_latency_ms.size(), size_t(shown));
 
     const int64_t second = r.next_frame();
     QTest::qWait(20);
     QCOMPARE(r.w->_last_id, second);
-    QCOMPARE(r.w->_shown, 2);
+    QVERIFY(r.w->_shown > shown && r.w->_shown <= stored.count());
 }
 
 QTEST_MAIN(TestMainWindow)
