@@ -34,6 +34,7 @@ CaptureThread::~CaptureThread()
     _running = false;
     if (isRunning())
         wait();
+    _join_order();
 }
 
 void CaptureThread::configure(std::optional<int> device_index, int width, int height, int fps,
@@ -65,7 +66,18 @@ void CaptureThread::stop()
     if (!wait(QDeadlineTimer(3000))) {
         setParent(nullptr);
         ++_abandoned;
+        return;
     }
+    _join_order();
+}
+
+void CaptureThread::_join_order() const
+{
+    // QThread::wait() ends on Qt's own futex, which ThreadSanitizer cannot see. The loop passes
+    // through the mailbox lock after its last write to the source; passing through it again here
+    // orders those writes before the next run (started from this thread) or the destructor, in a
+    // way the tool can check. It costs one uncontended lock per stop.
+    std::lock_guard g(_lock);
 }
 
 int CaptureThread::abandoned_count()
@@ -216,4 +228,5 @@ void CaptureThread::run()
         }
     }
     _close();
+    _join_order();
 }

@@ -68,6 +68,7 @@ protected:
 private:
     void _open(const CaptureConfig &c);
     void _close();
+    void _join_order() const;
     void _emit_status(const std::string &text);
 
     SourceFactory _factory;
