@@ -1,6 +1,6 @@
 #include "capture_thread.h"
 
-#include "opencv_source.h"
+#include "device_module.h"
 #include "thread_priority.h"
 
 #include <chrono>

@@ -27,3 +27,15 @@ public:
 // Makes the source for a configuration; called on the worker thread for every opening. The
 // program's factory gives the OpenCV capture or the demonstration pattern; tests give doubles.
 using SourceFactory = std::function<std::unique_ptr<FrameSource>(const CaptureConfig &)>;
+
+// Whether a frame a backend handed back must be copied before it may be published: when it does
+// not own its pixels (a header over the backend's memory), when the backend still holds another
+// reference to its buffer (it would refill it at its next read), or when its rows are not
+// contiguous. Any thread.
+inline bool needs_copy(const Frame &f)
+{
+    if (f.empty())
+        return false;
+    // `f` itself is one reference; a UMat over the same buffer counts apart.
+    return !f.u || f.u->refcount > 1 || f.u->urefcount > 0 || !f.isContinuous();
+}

@@ -1,9 +1,5 @@
 #include "opencv_source.h"
 
-#include "test_pattern.h"
-
-#include <cstdlib>
-
 OpenCvSource::OpenCvSource(int device_index, int width, int height, int fps,
                            const std::string &codec, const std::string &backend)
 {
@@ -28,14 +24,6 @@ bool OpenCvSource::read(Frame &out)
         f = f.clone();
     out = f;
     return ok;
-}
-
-bool needs_copy(const Frame &f)
-{
-    if (f.empty())
-        return false;
-    // `f` itself is one reference; a UMat over the same buffer counts apart.
-    return !f.u || f.u->refcount > 1 || f.u->urefcount > 0 || !f.isContinuous();
 }
 
 void OpenCvSource::release()
@@ -63,20 +51,7 @@ int OpenCvSource::api_for(const std::string &backend)
 #endif
 }
 
-SourceFactory default_source_factory()
+FrameSource *orlavo_open_device(const CaptureConfig &c)
 {
-    return [](const CaptureConfig &c) -> std::unique_ptr<FrameSource> {
-        if (c.device_index)
-            return std::make_unique<OpenCvSource>(*c.device_index, c.width, c.height, c.fps,
-                                                  c.codec, c.backend);
-        return std::make_unique<TestPattern>(c.width, c.height, c.fps);
-    };
-}
-
-void bound_capture_read_wait()
-{
-#ifndef _WIN32
-    // In whole seconds.
-    setenv("OPENCV_VIDEOIO_V4L_SELECT_TIMEOUT", "1", 0);
-#endif
+    return new OpenCvSource(*c.device_index, c.width, c.height, c.fps, c.codec, c.backend);
 }

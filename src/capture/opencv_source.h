@@ -4,6 +4,12 @@
 
 #include <opencv2/videoio.hpp>
 
+#ifdef _WIN32
+#define ORLAVO_DEVICE_EXPORT __declspec(dllexport)
+#else
+#define ORLAVO_DEVICE_EXPORT __attribute__((visibility("default")))
+#endif
+
 // A capture device opened through OpenCV. "DSHOW" and "MSMF" pick DirectShow and Media
 // Foundation on Windows; elsewhere both labels open through V4L2. Worker thread only.
 class OpenCvSource : public FrameSource
@@ -24,17 +30,6 @@ private:
     cv::VideoCapture _cap;
 };
 
-// Whether a frame a backend handed back must be copied before it may be published: when it does
-// not own its pixels (a header over the backend's memory), when the backend still holds another
-// reference to its buffer (it would refill it at its next read), or when its rows are not
-// contiguous. Any thread.
-bool needs_copy(const Frame &f);
-
-// The program's own factory: the OpenCV device for a device index, the pattern otherwise.
-SourceFactory default_source_factory();
-
-// OpenCV's V4L2 backend waits 10 s for a frame unless told otherwise, and reads that setting
-// once, before its first capture opens. Bounding it well under the 2 s loss threshold keeps a
-// stalled card reported and stop() prompt. Call on the GUI thread before the worker starts;
-// a value the user set is kept.
-void bound_capture_read_wait();
+// The device module's entry point (see device_module.h): a new device source for `c`, whose
+// device_index is set. The caller owns the result.
+extern "C" ORLAVO_DEVICE_EXPORT FrameSource *orlavo_open_device(const CaptureConfig &c);

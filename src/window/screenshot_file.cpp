@@ -6,14 +6,41 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include <opencv2/imgcodecs.hpp>
+#include <zlib.h>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
 // Past this many taken names something else is wrong with the folder; give up.
 constexpr int MAX_SUFFIX = 1000;
+constexpr uint8_t FILTER_SUB = 1;
+
+void put_be32(uint8_t *p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+// A PNG chunk: length, type, data, and the CRC of type and data.
+void append_chunk(QByteArray &out, const char type[4], const uint8_t *data, size_t size)
+{
+    uint8_t word[4];
+    put_be32(word, uint32_t(size));
+    out.append(reinterpret_cast<const char *>(word), 4);
+    out.append(type, 4);
+    if (size > 0)
+        out.append(reinterpret_cast<const char *>(data), qsizetype(size));
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(type), 4);
+    if (size > 0)
+        crc = crc32(crc, data, uInt(size));
+    put_be32(word, uint32_t(crc));
+    out.append(reinterpret_cast<const char *>(word), 4);
+}
 
 QString numbered(const QString &name, int n)
 {
@@ -40,16 +67,56 @@ QString screenshot_name(const QDateTime &local)
 
 std::optional<QByteArray> encode_png(const Frame &bgr)
 {
-    std::vector<uchar> buf;
-    try {
-        // imencode takes BGR and writes the PNG's RGB order itself.
-        if (bgr.empty() || !cv::imencode(".png", bgr, buf))
-            return std::nullopt;
-    } catch (const cv::Exception &) {
+    if (bgr.empty() || bgr.type() != CV_8UC3)
         return std::nullopt;
+    const int w = bgr.cols, h = bgr.rows;
+    const size_t row_bytes = 1 + size_t(w) * 3;
+
+    // Each row in RGB order behind its filter byte. "Sub" (each byte less the same channel of
+    // the pixel on its left) turns the smooth gradients of video into runs of small values,
+    // which zlib's run-length strategy packs as well as a full search would, several times faster.
+    std::vector<uint8_t> rows(row_bytes * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *s = bgr.ptr<uint8_t>(y);
+        uint8_t *d = rows.data() + row_bytes * size_t(y);
+        *d++ = FILTER_SUB;
+        uint8_t lb = 0, lg = 0, lr = 0;
+        for (int x = 0; x < w; ++x, s += 3, d += 3) {
+            d[0] = uint8_t(s[2] - lr);
+            d[1] = uint8_t(s[1] - lg);
+            d[2] = uint8_t(s[0] - lb);
+            lb = s[0];
+            lg = s[1];
+            lr = s[2];
+        }
     }
-    return QByteArray(reinterpret_cast<const char *>(buf.data()),
-                      static_cast<qsizetype>(buf.size()));
+
+    z_stream z {};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
+        return std::nullopt;
+    std::vector<uint8_t> packed(deflateBound(&z, uLong(rows.size())));
+    z.next_in = rows.data();
+    z.avail_in = uInt(rows.size());
+    z.next_out = packed.data();
+    z.avail_out = uInt(packed.size());
+    const int done = deflate(&z, Z_FINISH);
+    const size_t packed_size = z.total_out;
+    deflateEnd(&z);
+    if (done != Z_STREAM_END)
+        return std::nullopt;
+
+    QByteArray out;
+    out.reserve(qsizetype(packed_size + 64));
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    std::array<uint8_t, 13> header {};
+    put_be32(header.data(), uint32_t(w));
+    put_be32(header.data() + 4, uint32_t(h));
+    header[8] = 8; // bits per channel
+    header[9] = 2; // RGB, no alpha
+    append_chunk(out, "IHDR", header.data(), header.size());
+    append_chunk(out, "IDAT", packed.data(), packed_size);
+    append_chunk(out, "IEND", nullptr, 0);
+    return out;
 }
 
 std::optional<QString> write_new_file(const QString &folder, const QString &name,

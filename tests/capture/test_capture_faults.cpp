@@ -2,8 +2,9 @@
 // a source that goes quiet for good, a storm of reconfigurations while frames flow, many starts
 // and stops; and which frames a device source must copy before publishing them.
 #include "capture/capture_thread.h"
-#include "capture/opencv_source.h"
+#include "capture/frame_source.h"
 #include "support/manual_clock.h"
+#include "support/statuses.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -21,39 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Status texts straight from the worker thread.
-class Statuses
-{
-public:
-    explicit Statuses(CaptureThread &w)
-    {
-        QObject::connect(
-            &w, &CaptureThread::status, &w,
-            [this](const QString &s) {
-                std::lock_guard g(_m);
-                _all << s;
-            },
-            Qt::DirectConnection);
-    }
-    QStringList all() const
-    {
-        std::lock_guard g(_m);
-        return _all;
-    }
-    int count(const QString &s) const { return int(all().count(s)); }
-    int starting_with(const QString &s) const
-    {
-        int n = 0;
-        for (const QString &t : all())
-            n += t.startsWith(s) ? 1 : 0;
-        return n;
-    }
-
-private:
-    mutable std::mutex _m;
-    QStringList _all;
-};
 
 // What a source does on each read, chosen by the test for the configuration it was opened for.
 using ReadFn = std::function<bool(const CaptureConfig &, Frame &)>;

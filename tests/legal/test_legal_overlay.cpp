@@ -96,7 +96,7 @@ void TestLegalOverlay::credits_name_the_linked_libraries()
 {
     const QString list = third_party_list();
     // Every library the program links, with a version and a licence.
-    for (const char *name : {"Qt 6.", "OpenCV 4.", "PortAudio "})
+    for (const char *name : {"Qt 6.", "OpenCV 4.", "PortAudio ", "zlib 1."})
         QVERIFY2(list.contains(QString::fromLatin1(name)), qPrintable(list));
     QVERIFY(list.contains(QStringLiteral(" (LGPL 3)")));
     QVERIFY(list.contains(QStringLiteral(" (MIT)")));
