@@ -144,7 +144,7 @@ void stages(int runs)
     for (const auto &[name, a] : {std::pair {"stage: display pass 1920x1080 neutral", NEUTRAL},
                                   {"stage: display pass 1920x1080 lookup", Adjust {20, 1.3, 1.0}},
                                   {"stage: display pass 1920x1080 adjusted", MOVED}}) {
-        const AdjustTables t = make_adjust_tables(make_lut(a.bright, a.contrast), a.sat);
+        const AdjustTables t = make_adjust_tables(a.bright, a.contrast, a.sat);
         row(name, median_ms(runs, [&](int i) { display_pass(src[size_t(i % FRAMES)], t); }), copy);
     }
 }

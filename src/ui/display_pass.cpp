@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -18,28 +19,41 @@ constexpr uint32_t OPAQUE = 0xff000000u;
 // Rows per band handed to a thread: enough to keep the scheduling cost out of sight.
 constexpr int BAND_ROWS = 64;
 
-void rows_lookup(const Frame &src, Frame &dst, const AdjustTables &t, const cv::Range &r)
+// One pixel through the tables: the scalar path, and the ends of rows the kernels leave.
+inline uint32_t table_pixel(uint8_t b, uint8_t g, uint8_t r, const AdjustTables &t)
 {
+    if (t.blend) {
+        const uint8_t *row
+            = t.mix.data() + ((t.grey_b[b] + t.grey_g[g] + t.grey_r[r]) >> GREY_SHIFT) * 256;
+        return uint32_t(row[b]) | uint32_t(row[g]) << 8 | uint32_t(row[r]) << 16 | OPAQUE;
+    }
     const uint8_t *m = t.map.data();
+    return uint32_t(m[b]) | uint32_t(m[g]) << 8 | uint32_t(m[r]) << 16 | OPAQUE;
+}
+
+void rows_full(const Frame &src, Frame &dst, const AdjustTables &t, const cv::Range &r)
+{
     for (int y = r.start; y < r.end; ++y) {
         const uint8_t *s = src.ptr<uint8_t>(y);
         auto *d = dst.ptr<uint32_t>(y);
-        for (int x = 0; x < src.cols; ++x, s += 3)
-            d[x] = uint32_t(m[s[0]]) | uint32_t(m[s[1]]) << 8 | uint32_t(m[s[2]]) << 16 | OPAQUE;
+        int x = t.simd ? kernel_row(s, d, src.cols, t.kernel) : 0;
+        for (s += 3 * x; x < src.cols; ++x, s += 3)
+            d[x] = table_pixel(s[0], s[1], s[2], t);
     }
 }
 
-void rows_blend(const Frame &src, Frame &dst, const AdjustTables &t, const cv::Range &r)
+void rows_half(const Frame &src, Frame &dst, const AdjustTables &t, const cv::Range &r)
 {
-    const int32_t *gb = t.grey_b.data(), *gg = t.grey_g.data(), *gr = t.grey_r.data();
-    const uint8_t *mix = t.mix.data();
     for (int y = r.start; y < r.end; ++y) {
-        const uint8_t *s = src.ptr<uint8_t>(y);
+        const uint8_t *a = src.ptr<uint8_t>(2 * y), *b = src.ptr<uint8_t>(2 * y + 1);
         auto *d = dst.ptr<uint32_t>(y);
-        for (int x = 0; x < src.cols; ++x, s += 3) {
-            const uint8_t b = s[0], g = s[1], rr = s[2];
-            const uint8_t *row = mix + ((gb[b] + gg[g] + gr[rr]) >> GREY_SHIFT) * 256;
-            d[x] = uint32_t(row[b]) | uint32_t(row[g]) << 8 | uint32_t(row[rr]) << 16 | OPAQUE;
+        int x = kernel_row_half(a, b, d, dst.cols, t.kernel);
+        for (; x < dst.cols; ++x) {
+            const uint8_t *p = a + 6 * x, *q = b + 6 * x;
+            uint8_t mean[3];
+            for (int c = 0; c < 3; ++c)
+                mean[c] = uint8_t((p[c] + p[c + 3] + q[c] + q[c + 3] + 2) >> 2);
+            d[x] = table_pixel(mean[0], mean[1], mean[2], t);
         }
     }
 }
@@ -79,6 +93,31 @@ AdjustTables make_adjust_tables(const std::optional<Lut> &lut, double sat)
     return t;
 }
 
+AdjustTables make_adjust_tables(int bright, double contrast, double sat)
+{
+    AdjustTables t = make_adjust_tables(make_lut(bright, contrast), sat);
+    if (!display_kernels_available())
+        return t;
+    t.kernel = KernelParams {t.lookup,
+                             t.blend,
+                             static_cast<float>(contrast),
+                             static_cast<float>(bright),
+                             static_cast<float>(sat),
+                             static_cast<float>(1.0 - sat)};
+    uint8_t map[256];
+    kernel_lookup_all(t.kernel, map);
+    if (!std::equal(map, map + 256, t.map.begin()))
+        return t;
+    if (t.blend) {
+        std::vector<uint8_t> mix(256 * 256);
+        kernel_blend_all(t.kernel, t.map.data(), mix.data());
+        if (mix != t.mix)
+            return t;
+    }
+    t.simd = true;
+    return t;
+}
+
 Frame display_pass(const Frame &bgr, const AdjustTables &t)
 {
     CV_Assert(bgr.type() == CV_8UC3);
@@ -87,15 +126,18 @@ Frame display_pass(const Frame &bgr, const AdjustTables &t)
         cv::cvtColor(bgr, out, cv::COLOR_BGR2BGRA);
         return out;
     }
-    const int bands = std::max(1, bgr.rows / BAND_ROWS);
     cv::parallel_for_(
-        cv::Range(0, bgr.rows),
-        [&](const cv::Range &r) {
-            if (t.blend)
-                rows_blend(bgr, out, t, r);
-            else
-                rows_lookup(bgr, out, t, r);
-        },
-        bands);
+        cv::Range(0, bgr.rows), [&](const cv::Range &r) { rows_full(bgr, out, t, r); },
+        std::max(1, bgr.rows / BAND_ROWS));
+    return out;
+}
+
+Frame display_pass_half(const Frame &bgr, const AdjustTables &t)
+{
+    CV_Assert(bgr.type() == CV_8UC3 && bgr.cols % 2 == 0 && bgr.rows % 2 == 0 && t.simd);
+    Frame out(bgr.rows / 2, bgr.cols / 2, CV_8UC4);
+    cv::parallel_for_(
+        cv::Range(0, out.rows), [&](const cv::Range &r) { rows_half(bgr, out, t, r); },
+        std::max(1, out.rows / BAND_ROWS));
     return out;
 }

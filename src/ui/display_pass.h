@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/frame.h"
+#include "display_kernels.h"
 #include "frame_ops.h"
 
 #include <array>
@@ -29,10 +30,23 @@ struct AdjustTables
     std::array<int32_t, 256> grey_b {}, grey_g {}, grey_r {};
     // Blend of the looked-up value of byte x with grey g at [g·256 + x]; empty without blend.
     std::vector<uint8_t> mix;
+    // The vector kernels compute these settings and were found equal to the tables above over
+    // every input; the passes then use them.
+    bool simd = false;
+    KernelParams kernel;
 };
 
+// Tables for any lookup: the passes use the tables only.
 AdjustTables make_adjust_tables(const std::optional<Lut> &lut, double sat);
+// Tables for the view's settings (the lookup of make_lut), with the vector kernels where this
+// processor has them and they agree with the tables.
+AdjustTables make_adjust_tables(int bright, double contrast, double sat);
 
 // `bgr` (CV_8UC3) as a new CV_8UC4 display frame, adjusted by `t`, rows contiguous. Row bands
 // run on OpenCV's threads (cv::parallel_for_).
 Frame display_pass(const Frame &bgr, const AdjustTables &t);
+
+// `bgr` (CV_8UC3, even sizes) at half its size as a new display frame, adjusted by `t`: each
+// pixel the rounded mean of a 2 × 2 block, which is what cv::resize gives (bilinear) at exactly
+// half the size, in the same single pass as the adjustments. Only for tables with `simd` set.
+Frame display_pass_half(const Frame &bgr, const AdjustTables &t);

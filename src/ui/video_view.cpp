@@ -39,7 +39,7 @@ void VideoView::set_adjust(int bright, double contrast, double sat)
 {
     _lut = make_lut(bright, contrast);
     _sat = sat;
-    _tables = make_adjust_tables(_lut, _sat);
+    _tables = make_adjust_tables(bright, contrast, sat);
 }
 
 void VideoView::set_frame(const Frame &bgr)
@@ -52,8 +52,11 @@ void VideoView::set_frame(const Frame &bgr)
     _src = bgr;
 
     const Letterbox b = letterbox(pw, ph, bgr.cols, bgr.rows);
-    // One pass from the scaled picture to the layout painting copies, adjusting on the way.
-    const Frame shown = display_pass(scale_for_display(bgr, b), _tables);
+    // One pass from the scaled picture to the layout painting copies, adjusting on the way; at
+    // exactly half the size (a 4K source in a 1080p view) the scaling is in that pass too.
+    const bool half = _tables.simd && bgr.cols == 2 * b.dw && bgr.rows == 2 * b.dh;
+    const Frame shown
+        = half ? display_pass_half(bgr, _tables) : display_pass(scale_for_display(bgr, b), _tables);
 
     _image = QImage(); // never left wrapping a buffer that may be gone
     _frame = shown;

@@ -63,6 +63,8 @@ private slots:
     void display_pass_equals_opencv_at_odd_sizes_data();
     void display_pass_equals_opencv_at_odd_sizes();
     void display_pass_never_writes_its_input();
+    void half_pass_equals_resize_then_pass_data();
+    void half_pass_equals_resize_then_pass();
     void backdrop_thumb_equals_opencv_data();
     void backdrop_thumb_equals_opencv();
     void backdrop_geometry_data();
@@ -232,11 +234,19 @@ void TestFrameOps::display_pass_equals_opencv()
     QFETCH(double, contrast);
     QFETCH(double, sat);
     static const Frame all = every_colour();
-    const Frame got = display_pass(all, make_adjust_tables(make_lut(bright, contrast), sat));
-    QCOMPARE(got.type(), CV_8UC4);
-    QVERIFY(got.isContinuous());
-    const QByteArray diff = first_difference(got, reference_display(all, bright, contrast, sat));
-    QVERIFY2(diff.isEmpty(), diff.constData());
+    const Frame want = reference_display(all, bright, contrast, sat);
+    // Through the tables alone, and through the vector kernels where the processor has them.
+    const AdjustTables tables = make_adjust_tables(make_lut(bright, contrast), sat);
+    const AdjustTables kernels = make_adjust_tables(bright, contrast, sat);
+    QVERIFY(!tables.simd);
+    QCOMPARE(kernels.simd, display_kernels_available());
+    for (const AdjustTables *t : {&tables, &kernels}) {
+        const Frame got = display_pass(all, *t);
+        QCOMPARE(got.type(), CV_8UC4);
+        QVERIFY(got.isContinuous());
+        const QByteArray diff = first_difference(got, want);
+        QVERIFY2(diff.isEmpty(), diff.constData());
+    }
 }
 
 void TestFrameOps::display_pass_equals_opencv_at_odd_sizes_data()
@@ -261,11 +271,14 @@ void TestFrameOps::display_pass_equals_opencv_at_odd_sizes()
     QCOMPARE(src.isContinuous(), !view || size.height() == 1);
     for (const auto &[bright, contrast, sat] :
          {std::tuple {20, 1.3, 1.4}, {0, 1.0, 0.0}, {-60, 0.7, 1.9}, {0, 1.0, 1.0}}) {
-        const Frame got = display_pass(src, make_adjust_tables(make_lut(bright, contrast), sat));
-        QVERIFY(got.isContinuous());
-        const QByteArray diff
-            = first_difference(got, reference_display(src, bright, contrast, sat));
-        QVERIFY2(diff.isEmpty(), diff.constData());
+        const Frame want = reference_display(src, bright, contrast, sat);
+        for (const AdjustTables &t : {make_adjust_tables(make_lut(bright, contrast), sat),
+                                      make_adjust_tables(bright, contrast, sat)}) {
+            const Frame got = display_pass(src, t);
+            QVERIFY(got.isContinuous());
+            const QByteArray diff = first_difference(got, want);
+            QVERIFY2(diff.isEmpty(), diff.constData());
+        }
     }
 }
 
@@ -280,6 +293,47 @@ void TestFrameOps::display_pass_never_writes_its_input()
     // The fourth byte is opaque: B, G, R, 255 is what a Format_RGB32 image holds.
     const Frame out = display_pass(src, make_adjust_tables(std::nullopt, 1.0));
     QCOMPARE(out.at<cv::Vec4b>(3, 5), cv::Vec4b(200, 100, 50, 255));
+}
+
+void TestFrameOps::half_pass_equals_resize_then_pass_data()
+{
+    QTest::addColumn<QSize>("size"); // of the source, even
+    QTest::addColumn<bool>("view"); // a region of a larger frame, rows not contiguous
+    QTest::newRow("4K into 1080p") << QSize(3840, 2160) << false;
+    QTest::newRow("odd half width and height") << QSize(1002, 38) << false;
+    QTest::newRow("one output pixel") << QSize(2, 2) << false;
+    QTest::newRow("shorter than one vector") << QSize(30, 4) << false;
+    QTest::newRow("a region of a frame") << QSize(666, 142) << true;
+}
+
+void TestFrameOps::half_pass_equals_resize_then_pass()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, view);
+    if (!display_kernels_available())
+        QSKIP("this processor has no AVX2 and FMA; the view scales with OpenCV");
+    Frame big(size.height() + 4, size.width() + 6, CV_8UC3);
+    cv::RNG rng(size.width() * 104729 + size.height());
+    rng.fill(big, cv::RNG::UNIFORM, 0, 256);
+    const Frame src = view ? big(cv::Rect(3, 2, size.width(), size.height()))
+                           : big(cv::Rect(0, 0, size.width(), size.height())).clone();
+    Frame half;
+    cv::resize(src, half, cv::Size(size.width() / 2, size.height() / 2), 0, 0, cv::INTER_LINEAR);
+    for (const auto &[bright, contrast, sat] : {std::tuple {0, 1.0, 1.0},
+                                                {20, 1.3, 1.4},
+                                                {-60, 0.7, 0.0},
+                                                {0, 1.0, 1.9},
+                                                {35, 1.0, 1.0}}) {
+        const AdjustTables t = make_adjust_tables(bright, contrast, sat);
+        QVERIFY(t.simd);
+        const Frame got = display_pass_half(src, t);
+        QCOMPARE(got.size(), half.size());
+        QVERIFY(got.isContinuous());
+        const QByteArray diff
+            = first_difference(got, reference_display(half, bright, contrast, sat));
+        QVERIFY2(diff.isEmpty(), diff.constData());
+        QCOMPARE(src.at<cv::Vec3b>(1, 1), big.at<cv::Vec3b>(view ? 3 : 1, view ? 4 : 1));
+    }
 }
 
 void TestFrameOps::backdrop_thumb_equals_opencv_data()
