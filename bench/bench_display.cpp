@@ -94,6 +94,45 @@ double memcpy_ms(const std::vector<Frame> &src, int runs)
                      [&](int i) { std::memcpy(dst.data(), src[size_t(i % FRAMES)].data, bytes); });
 }
 
+// `run` and one memcpy of the same source frame, timed in turn, so that both see the same state of
+// a shared machine: the medians of each, and the median of the ratios of each pair.
+struct Paired
+{
+    double ms, copy_ms, ratio;
+};
+Paired paired_ms(int runs, const std::vector<Frame> &src, const std::function<void(int)> &run)
+{
+    const size_t bytes = src[0].total() * src[0].elemSize();
+    std::vector<unsigned char> dst(bytes);
+    std::vector<double> path, copy, ratio;
+    QElapsedTimer clock;
+    for (int i = -3; i < runs; ++i) {
+        const size_t k = size_t(i + 3) % FRAMES;
+        clock.start();
+        std::memcpy(dst.data(), src[k].data, bytes);
+        const double c = double(clock.nsecsElapsed()) / 1e6;
+        clock.start();
+        run(i + 3);
+        const double p = double(clock.nsecsElapsed()) / 1e6;
+        if (i < 0)
+            continue; // warm-up
+        path.push_back(p);
+        copy.push_back(c);
+        ratio.push_back(p / c);
+    }
+    const auto median = [](std::vector<double> &v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(path), median(copy), median(ratio)};
+}
+
+void row(const char *name, const Paired &p)
+{
+    std::printf("  %-46s %7.3f ms   memcpy %6.3f ms   ratio %5.2f\n", name, p.ms, p.copy_ms,
+                p.ratio);
+}
+
 void row(const char *name, double ms, double copy_ms)
 {
     std::printf("  %-46s %7.3f ms   memcpy %6.3f ms   ratio %5.2f\n", name, ms, copy_ms,
@@ -119,11 +158,10 @@ void display_path(const char *name, QSize src_size, QSize view_size, Adjust a, i
 {
     const std::vector<Frame> src = sources(src_size.width(), src_size.height());
     Rig rig(view_size.width(), view_size.height(), a);
-    const double ms = median_ms(runs, [&](int i) {
-        rig.view.set_frame(src[size_t(i % FRAMES)]);
-        rig.paint();
-    });
-    row(name, ms, memcpy_ms(src, runs));
+    row(name, paired_ms(runs, src, [&](int i) {
+            rig.view.set_frame(src[size_t(i % FRAMES)]);
+            rig.paint();
+        }));
 }
 
 // The display path's stages apart, without the view or the paint, so that each can be set against
@@ -132,20 +170,22 @@ void display_path(const char *name, QSize src_size, QSize view_size, Adjust a, i
 void stages(int runs)
 {
     const std::vector<Frame> big = sources(3840, 2160);
-    const double copy_big = memcpy_ms(big, runs);
-    const double resize = median_ms(runs, [&](int i) {
-        Frame out;
-        cv::resize(big[size_t(i % FRAMES)], out, cv::Size(1920, 1080), 0, 0, cv::INTER_LINEAR);
-    });
-    row("stage: resize 3840x2160 -> 1920x1080 bilinear", resize, copy_big);
+    row("stage: resize 3840x2160 -> 1920x1080 bilinear", paired_ms(runs, big, [&](int i) {
+            Frame out;
+            cv::resize(big[size_t(i % FRAMES)], out, cv::Size(1920, 1080), 0, 0, cv::INTER_LINEAR);
+        }));
+    const AdjustTables moved = make_adjust_tables(MOVED.bright, MOVED.contrast, MOVED.sat);
+    if (moved.simd)
+        row("stage: half pass 3840x2160 -> 1920x1080 adj.", paired_ms(runs, big, [&](int i) {
+                display_pass_half(big[size_t(i % FRAMES)], moved);
+            }));
 
     const std::vector<Frame> src = sources(1920, 1080);
-    const double copy = memcpy_ms(src, runs);
     for (const auto &[name, a] : {std::pair {"stage: display pass 1920x1080 neutral", NEUTRAL},
                                   {"stage: display pass 1920x1080 lookup", Adjust {20, 1.3, 1.0}},
                                   {"stage: display pass 1920x1080 adjusted", MOVED}}) {
         const AdjustTables t = make_adjust_tables(a.bright, a.contrast, a.sat);
-        row(name, median_ms(runs, [&](int i) { display_pass(src[size_t(i % FRAMES)], t); }), copy);
+        row(name, paired_ms(runs, src, [&](int i) { display_pass(src[size_t(i % FRAMES)], t); }));
     }
 }
 
