@@ -42,7 +42,7 @@ void VideoView::set_adjust(int bright, double contrast, double sat)
     _tables = make_adjust_tables(bright, contrast, sat);
 }
 
-void VideoView::set_frame(const Frame &bgr)
+void VideoView::set_frame(const Frame &bgr, Backdrop when)
 {
     const double dpr = devicePixelRatioF();
     const int pw = static_cast<int>(width() * dpr);
@@ -66,6 +66,12 @@ void VideoView::set_frame(const Frame &bgr)
     _geom = QRectF(b.x / dpr, b.y / dpr, b.dw / dpr, b.dh / dpr);
     _whole_pixels = _geom.toRect() == _geom && dpr == 1.0;
 
+    if (when == Backdrop::Now)
+        rebuild_backdrop_if_due();
+}
+
+void VideoView::rebuild_backdrop_if_due()
+{
     if (_blur_on && _clock() - _backdrop_t >= BLUR_INTERVAL)
         _rebuild_backdrop();
 }

@@ -43,7 +43,12 @@ public:
     const Tween &veil_tween() const { return _veil; }
 
     void set_adjust(int bright, double contrast, double sat);
-    void set_frame(const Frame &bgr);
+    // A new picture. The blurred backdrop follows it, when the blur is on and the rebuild interval
+    // has passed, at once or, with Backdrop::Later, at the caller's rebuild_backdrop_if_due():
+    // the frame pump paints the picture first so that the rebuild is not in the frame's delay.
+    enum class Backdrop { Now, Later };
+    void set_frame(const Frame &bgr, Backdrop when = Backdrop::Now);
+    void rebuild_backdrop_if_due();
     void clear_frame();
 
     // The blurred backdrop: a version that grows at every rebuild, clearing and switch-off, and

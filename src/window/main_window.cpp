@@ -137,12 +137,15 @@ void MainWindow::_tick()
     if (!m.frame.empty() && m.id != _last_id) {
         _last_id = m.id;
         _last_raw = m.frame;
-        view->set_frame(m.frame);
+        // The picture first, then the blurred backdrop it may be due to refresh: the rebuild
+        // (a millisecond or more) stays out of the frame's delay.
+        view->set_frame(m.frame, VideoView::Backdrop::Later);
         _repaint_video();
         ++_shown;
         _latency_ms.push_back((_clock() - m.t) * 1000.0);
         if (_latency_ms.size() > LATENCY_SAMPLES)
             _latency_ms.pop_front();
+        view->rebuild_backdrop_if_due();
         if (_await_t && m.t >= *_await_t) {
             _await_t.reset();
             view->fade_in(FADE_IN_MS);
