@@ -181,6 +181,14 @@ void stages(int runs)
             }));
 
     const std::vector<Frame> src = sources(1920, 1080);
+    row("stage: resize 1920x1080 -> 1280x720 bilinear", paired_ms(runs, src, [&](int i) {
+            Frame out;
+            cv::resize(src[size_t(i % FRAMES)], out, cv::Size(1280, 720), 0, 0, cv::INTER_LINEAR);
+        }));
+    if (moved.simd)
+        row("stage: 2/3 pass 1920x1080 -> 1280x720 adj.", paired_ms(runs, src, [&](int i) {
+                display_pass_two_thirds(src[size_t(i % FRAMES)], moved);
+            }));
     for (const auto &[name, a] : {std::pair {"stage: display pass 1920x1080 neutral", NEUTRAL},
                                   {"stage: display pass 1920x1080 lookup", Adjust {20, 1.3, 1.0}},
                                   {"stage: display pass 1920x1080 adjusted", MOVED}}) {

@@ -1,5 +1,7 @@
 #include "display_kernels.h"
 
+#include <cstddef>
+
 // Built with -ffp-contract=off (see CMakeLists.txt): the lookup's multiply and adds must round one
 // by one, as the scalar table does, never fused into one FMA; the blend's FMA is written out.
 
@@ -152,6 +154,57 @@ ORLAVO_AVX2 int row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int 
     return x;
 }
 
+// 16 bytes at `lo` in the low half, 16 at `hi` in the high half.
+ORLAVO_AVX2 inline __m256i load2(const uint8_t *lo, const uint8_t *hi)
+{
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(lo))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(hi)), 1);
+}
+
+ORLAVO_AVX2 int row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst,
+                               int n, const KernelParams &p)
+{
+    const Consts k = consts(p);
+    // Pixels L and L + 1 of the source for output pixel o: L = 0, 1, 3, 4 in each half, read
+    // as L's bytes from one load and L + 1's from a load three bytes further.
+    const __m256i pick[3]
+        = {_mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 9, -1, -1, -1, 12, -1, -1, -1, 0, -1, -1,
+                            -1, 3, -1, -1, -1, 9, -1, -1, -1, 12, -1, -1, -1),
+           _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1, 1, -1, -1,
+                            -1, 4, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1),
+           _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1, 2, -1, -1,
+                            -1, 5, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1)};
+    // Horizontal weights over 16 (1536 and 512 of 2048): even outputs lean left, odd ones right.
+    const __m256i w_left = _mm256_setr_epi32(96, 32, 96, 32, 96, 32, 96, 32);
+    const __m256i w_right = _mm256_setr_epi32(32, 96, 32, 96, 32, 96, 32, 96);
+    const __m256i w_top = _mm256_set1_epi32(odd_row ? 512 : 1536);
+    const __m256i w_bottom = _mm256_set1_epi32(odd_row ? 1536 : 512);
+    int x = 0;
+    // Twelve source pixels per eight outputs; the loads reach 37 bytes past the block's start.
+    for (; x + 9 <= n; x += 8) {
+        const size_t at = size_t(x) / 2 * 9;
+        const __m256i al = load2(a + at, a + at + 18), ar = load2(a + at + 3, a + at + 21);
+        const __m256i bl = load2(b + at, b + at + 18), br = load2(b + at + 3, b + at + 21);
+        __m256i v[3];
+        for (int c = 0; c < 3; ++c) {
+            const __m256i ha
+                = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_shuffle_epi8(al, pick[c]), w_left),
+                                   _mm256_mullo_epi32(_mm256_shuffle_epi8(ar, pick[c]), w_right));
+            const __m256i hb
+                = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_shuffle_epi8(bl, pick[c]), w_left),
+                                   _mm256_mullo_epi32(_mm256_shuffle_epi8(br, pick[c]), w_right));
+            const __m256i sum
+                = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(ha, w_top), 16),
+                                   _mm256_srli_epi32(_mm256_mullo_epi32(hb, w_bottom), 16));
+            v[c] = _mm256_srli_epi32(_mm256_add_epi32(sum, k.two), 2);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x),
+                            adjust_pack(v[0], v[1], v[2], p, k));
+    }
+    return x;
+}
+
 ORLAVO_AVX2 void lookup_all(const KernelParams &p, uint8_t out[256])
 {
     const Consts k = consts(p);
@@ -217,6 +270,12 @@ int kernel_row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n, co
     return row_half(a, b, dst, n, p);
 }
 
+int kernel_row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst, int n,
+                          const KernelParams &p)
+{
+    return row_two_thirds(a, b, odd_row, dst, n, p);
+}
+
 void kernel_lookup_all(const KernelParams &p, uint8_t out[256])
 {
     lookup_all(p, out);
@@ -238,6 +297,11 @@ int kernel_row(const uint8_t *, uint32_t *, int, const KernelParams &)
     return 0;
 }
 int kernel_row_half(const uint8_t *, const uint8_t *, uint32_t *, int, const KernelParams &)
+{
+    return 0;
+}
+int kernel_row_two_thirds(const uint8_t *, const uint8_t *, bool, uint32_t *, int,
+                          const KernelParams &)
 {
     return 0;
 }

@@ -50,3 +50,7 @@ Frame display_pass(const Frame &bgr, const AdjustTables &t);
 // pixel the rounded mean of a 2 × 2 block, which is what cv::resize gives (bilinear) at exactly
 // half the size, in the same single pass as the adjustments. Only for tables with `simd` set.
 Frame display_pass_half(const Frame &bgr, const AdjustTables &t);
+
+// The same at two thirds of the size (`bgr` with sizes multiples of 3 and even thirds: 1080p
+// into 720p, 4K into 1440p), equal to cv::resize's bilinear result at exactly that size.
+Frame display_pass_two_thirds(const Frame &bgr, const AdjustTables &t);

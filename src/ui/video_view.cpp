@@ -53,10 +53,13 @@ void VideoView::set_frame(const Frame &bgr, Backdrop when)
 
     const Letterbox b = letterbox(pw, ph, bgr.cols, bgr.rows);
     // One pass from the scaled picture to the layout painting copies, adjusting on the way; at
-    // exactly half the size (a 4K source in a 1080p view) the scaling is in that pass too.
+    // exactly half or two thirds of the size (4K into 1080p, 1080p into 720p) the scaling is in
+    // that pass too.
     const bool half = _tables.simd && bgr.cols == 2 * b.dw && bgr.rows == 2 * b.dh;
-    const Frame shown
-        = half ? display_pass_half(bgr, _tables) : display_pass(scale_for_display(bgr, b), _tables);
+    const bool two_thirds = _tables.simd && 2 * bgr.cols == 3 * b.dw && 2 * bgr.rows == 3 * b.dh;
+    const Frame shown = half ? display_pass_half(bgr, _tables)
+        : two_thirds         ? display_pass_two_thirds(bgr, _tables)
+                             : display_pass(scale_for_display(bgr, b), _tables);
 
     _image = QImage(); // never left wrapping a buffer that may be gone
     _frame = shown;

@@ -65,6 +65,8 @@ private slots:
     void display_pass_never_writes_its_input();
     void half_pass_equals_resize_then_pass_data();
     void half_pass_equals_resize_then_pass();
+    void two_thirds_pass_equals_resize_then_pass_data();
+    void two_thirds_pass_equals_resize_then_pass();
     void backdrop_thumb_equals_opencv_data();
     void backdrop_thumb_equals_opencv();
     void backdrop_geometry_data();
@@ -333,6 +335,44 @@ void TestFrameOps::half_pass_equals_resize_then_pass()
             = first_difference(got, reference_display(half, bright, contrast, sat));
         QVERIFY2(diff.isEmpty(), diff.constData());
         QCOMPARE(src.at<cv::Vec3b>(1, 1), big.at<cv::Vec3b>(view ? 3 : 1, view ? 4 : 1));
+    }
+}
+
+void TestFrameOps::two_thirds_pass_equals_resize_then_pass_data()
+{
+    QTest::addColumn<QSize>("size"); // of the source, multiples of 3
+    QTest::addColumn<bool>("view"); // a region of a larger frame, rows not contiguous
+    QTest::newRow("1080p into 720p") << QSize(1920, 1080) << false;
+    QTest::newRow("4K into 1440p") << QSize(3840, 2160) << false;
+    QTest::newRow("odd thirds") << QSize(1011, 57) << false;
+    QTest::newRow("the smallest") << QSize(3, 3) << false;
+    QTest::newRow("shorter than one vector") << QSize(27, 6) << false;
+    QTest::newRow("a region of a frame") << QSize(999, 141) << true;
+}
+
+void TestFrameOps::two_thirds_pass_equals_resize_then_pass()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, view);
+    if (!display_kernels_available())
+        QSKIP("this processor has no AVX2 and FMA; the view scales with OpenCV");
+    Frame big(size.height() + 4, size.width() + 6, CV_8UC3);
+    cv::RNG rng(size.width() * 7877 + size.height());
+    rng.fill(big, cv::RNG::UNIFORM, 0, 256);
+    const Frame src = view ? big(cv::Rect(3, 2, size.width(), size.height()))
+                           : big(cv::Rect(0, 0, size.width(), size.height())).clone();
+    Frame scaled;
+    cv::resize(src, scaled, cv::Size(size.width() / 3 * 2, size.height() / 3 * 2), 0, 0,
+               cv::INTER_LINEAR);
+    for (const auto &[bright, contrast, sat] :
+         {std::tuple {0, 1.0, 1.0}, {20, 1.3, 1.4}, {-60, 0.7, 0.0}, {0, 1.0, 1.9}}) {
+        const AdjustTables t = make_adjust_tables(bright, contrast, sat);
+        QVERIFY(t.simd);
+        const Frame got = display_pass_two_thirds(src, t);
+        QCOMPARE(got.size(), scaled.size());
+        const QByteArray diff
+            = first_difference(got, reference_display(scaled, bright, contrast, sat));
+        QVERIFY2(diff.isEmpty(), diff.constData());
     }
 }
 
