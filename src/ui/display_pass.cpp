@@ -82,6 +82,16 @@ void rows_two_thirds(const Frame &src, Frame &dst, const AdjustTables &t, const 
     }
 }
 
+// A new display frame of rows × cols whose row bands `fill(out, range)` writes on OpenCV's threads.
+template<class Fill> Frame in_bands(int rows, int cols, const Fill &fill)
+{
+    Frame out(rows, cols, CV_8UC4);
+    cv::parallel_for_(
+        cv::Range(0, rows), [&](const cv::Range &r) { fill(out, r); },
+        std::max(1, rows / BAND_ROWS));
+    return out;
+}
+
 } // namespace
 
 AdjustTables make_adjust_tables(const std::optional<Lut> &lut, double sat)
@@ -145,33 +155,25 @@ AdjustTables make_adjust_tables(int bright, double contrast, double sat)
 Frame display_pass(const Frame &bgr, const AdjustTables &t)
 {
     CV_Assert(bgr.type() == CV_8UC3);
-    Frame out(bgr.rows, bgr.cols, CV_8UC4);
     if (!t.lookup && !t.blend) {
+        Frame out;
         cv::cvtColor(bgr, out, cv::COLOR_BGR2BGRA);
         return out;
     }
-    cv::parallel_for_(
-        cv::Range(0, bgr.rows), [&](const cv::Range &r) { rows_full(bgr, out, t, r); },
-        std::max(1, bgr.rows / BAND_ROWS));
-    return out;
+    return in_bands(bgr.rows, bgr.cols,
+                    [&](Frame &out, const cv::Range &r) { rows_full(bgr, out, t, r); });
 }
 
 Frame display_pass_two_thirds(const Frame &bgr, const AdjustTables &t)
 {
     CV_Assert(bgr.type() == CV_8UC3 && bgr.cols % 3 == 0 && bgr.rows % 3 == 0 && t.simd);
-    Frame out(bgr.rows / 3 * 2, bgr.cols / 3 * 2, CV_8UC4);
-    cv::parallel_for_(
-        cv::Range(0, out.rows), [&](const cv::Range &r) { rows_two_thirds(bgr, out, t, r); },
-        std::max(1, out.rows / BAND_ROWS));
-    return out;
+    return in_bands(bgr.rows / 3 * 2, bgr.cols / 3 * 2,
+                    [&](Frame &out, const cv::Range &r) { rows_two_thirds(bgr, out, t, r); });
 }
 
 Frame display_pass_half(const Frame &bgr, const AdjustTables &t)
 {
     CV_Assert(bgr.type() == CV_8UC3 && bgr.cols % 2 == 0 && bgr.rows % 2 == 0 && t.simd);
-    Frame out(bgr.rows / 2, bgr.cols / 2, CV_8UC4);
-    cv::parallel_for_(
-        cv::Range(0, out.rows), [&](const cv::Range &r) { rows_half(bgr, out, t, r); },
-        std::max(1, out.rows / BAND_ROWS));
-    return out;
+    return in_bands(bgr.rows / 2, bgr.cols / 2,
+                    [&](Frame &out, const cv::Range &r) { rows_half(bgr, out, t, r); });
 }

@@ -37,8 +37,6 @@ void VideoView::set_veil(double value)
 
 void VideoView::set_adjust(int bright, double contrast, double sat)
 {
-    _lut = make_lut(bright, contrast);
-    _sat = sat;
     _tables = make_adjust_tables(bright, contrast, sat);
 }
 

@@ -86,8 +86,6 @@ private:
     QPointF _pos;
     QRectF _geom;
     bool _whole_pixels = false; // _geom lies on whole pixels at ratio 1: paint() fills bars only
-    std::optional<Lut> _lut;
-    double _sat = 1.0;
     AdjustTables _tables = make_adjust_tables(0, 1.0, 1.0);
 
     bool _blur_on = false;

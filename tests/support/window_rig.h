@@ -4,6 +4,9 @@
 #include "intro/splash_overlay.h"
 #include "support/fake_source.h"
 #include "support/manual_clock.h"
+#include "ui/glass_combo.h"
+#include "ui/glass_segment.h"
+#include "ui/glass_slider.h"
 #include "window/main_window.h"
 
 #include <QDate>
@@ -93,3 +96,21 @@ struct WindowRig
         w->_tick();
     }
 };
+
+// Every choice of the panel away from its default, as a user who set everything would leave it
+// (the list of cards and inputs must have the entries the indices name); `resolution` is the
+// index in its list.
+inline void choose_away_from_defaults(MainWindow &w, int resolution)
+{
+    w.cb_device->setCurrentIndex(2);
+    w.cb_res->setCurrentIndex(resolution);
+    w.cb_fps->setCurrentIndex(2);
+    w.cb_codec->setCurrentIndex(1);
+    w.cb_in->setCurrentIndex(1);
+    w.cb_out->setCurrentIndex(1);
+    w.sl_vol->setValue(37);
+    w.sl_delay->setValue(120);
+    w.sl_bright->setValue(-25);
+    w.sl_contrast->setValue(130);
+    w.sl_sat->setValue(175);
+}

@@ -42,6 +42,19 @@ QByteArray first_difference(const Frame &got, const Frame &want)
         + QByteArray::number(want.reshape(1).at<uchar>(p));
 }
 
+// Random pixels of `size` from `seed`: a frame of its own or, with `view`, a region of a larger
+// one (2 rows down, 3 pixels in), whose rows are not contiguous. `whole` receives the larger frame.
+Frame random_source(QSize size, bool view, uint64_t seed, Frame *whole = nullptr)
+{
+    Frame big(size.height() + 4, size.width() + 6, CV_8UC3);
+    cv::RNG rng(seed);
+    rng.fill(big, cv::RNG::UNIFORM, 0, 256);
+    if (whole)
+        *whole = big;
+    return view ? big(cv::Rect(3, 2, size.width(), size.height()))
+                : big(cv::Rect(0, 0, size.width(), size.height())).clone();
+}
+
 } // namespace
 
 class TestFrameOps : public QObject
@@ -265,11 +278,7 @@ void TestFrameOps::display_pass_equals_opencv_at_odd_sizes()
 {
     QFETCH(QSize, size);
     QFETCH(bool, view);
-    Frame big(size.height() + 4, size.width() + 6, CV_8UC3);
-    cv::RNG rng(size.width() * 7919 + size.height());
-    rng.fill(big, cv::RNG::UNIFORM, 0, 256);
-    const Frame src = view ? big(cv::Rect(3, 2, size.width(), size.height()))
-                           : big(cv::Rect(0, 0, size.width(), size.height())).clone();
+    const Frame src = random_source(size, view, uint64_t(size.width() * 7919 + size.height()));
     QCOMPARE(src.isContinuous(), !view || size.height() == 1);
     for (const auto &[bright, contrast, sat] :
          {std::tuple {20, 1.3, 1.4}, {0, 1.0, 0.0}, {-60, 0.7, 1.9}, {0, 1.0, 1.0}}) {
@@ -314,11 +323,9 @@ void TestFrameOps::half_pass_equals_resize_then_pass()
     QFETCH(bool, view);
     if (!display_kernels_available())
         QSKIP("this processor has no AVX2 and FMA; the view scales with OpenCV");
-    Frame big(size.height() + 4, size.width() + 6, CV_8UC3);
-    cv::RNG rng(size.width() * 104729 + size.height());
-    rng.fill(big, cv::RNG::UNIFORM, 0, 256);
-    const Frame src = view ? big(cv::Rect(3, 2, size.width(), size.height()))
-                           : big(cv::Rect(0, 0, size.width(), size.height())).clone();
+    Frame big;
+    const Frame src
+        = random_source(size, view, uint64_t(size.width() * 104729 + size.height()), &big);
     Frame half;
     cv::resize(src, half, cv::Size(size.width() / 2, size.height() / 2), 0, 0, cv::INTER_LINEAR);
     for (const auto &[bright, contrast, sat] : {std::tuple {0, 1.0, 1.0},
@@ -356,11 +363,7 @@ void TestFrameOps::two_thirds_pass_equals_resize_then_pass()
     QFETCH(bool, view);
     if (!display_kernels_available())
         QSKIP("this processor has no AVX2 and FMA; the view scales with OpenCV");
-    Frame big(size.height() + 4, size.width() + 6, CV_8UC3);
-    cv::RNG rng(size.width() * 7877 + size.height());
-    rng.fill(big, cv::RNG::UNIFORM, 0, 256);
-    const Frame src = view ? big(cv::Rect(3, 2, size.width(), size.height()))
-                           : big(cv::Rect(0, 0, size.width(), size.height())).clone();
+    const Frame src = random_source(size, view, uint64_t(size.width() * 7877 + size.height()));
     Frame scaled;
     cv::resize(src, scaled, cv::Size(size.width() / 3 * 2, size.height() / 3 * 2), 0, 0,
                cv::INTER_LINEAR);

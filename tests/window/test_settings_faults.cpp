@@ -360,17 +360,7 @@ void TestSettingsFaults::initTestCase()
     WindowRig rig;
     rig.w = std::make_unique<MainWindow>(rig.deps(CARDS, SOUND));
     MainWindow &w = *rig.w;
-    w.cb_device->setCurrentIndex(2);
-    w.cb_res->setCurrentIndex(1);
-    w.cb_fps->setCurrentIndex(2);
-    w.cb_codec->setCurrentIndex(1);
-    w.cb_in->setCurrentIndex(1);
-    w.cb_out->setCurrentIndex(1);
-    w.sl_vol->setValue(37);
-    w.sl_delay->setValue(120);
-    w.sl_bright->setValue(-25);
-    w.sl_contrast->setValue(130);
-    w.sl_sat->setValue(175);
+    choose_away_from_defaults(w, 1);
     w.close();
     _valid = read_all(rig.settings_path());
     QVERIFY(_valid.contains("volume=37"));

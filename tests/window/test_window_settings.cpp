@@ -147,17 +147,7 @@ void TestWindowSettings::a_save_writes_every_choice_as_text()
 {
     WindowRig rig;
     MainWindow &w = rig.open(rig.deps(CARDS, SOUND));
-    w.cb_device->setCurrentIndex(2);
-    w.cb_res->setCurrentIndex(2);
-    w.cb_fps->setCurrentIndex(2);
-    w.cb_codec->setCurrentIndex(1);
-    w.cb_in->setCurrentIndex(1);
-    w.cb_out->setCurrentIndex(1);
-    w.sl_vol->setValue(37);
-    w.sl_delay->setValue(120);
-    w.sl_bright->setValue(-25);
-    w.sl_contrast->setValue(130);
-    w.sl_sat->setValue(175);
+    choose_away_from_defaults(w, 2);
     w._save_settings();
 
     const OnDisk d = on_disk(rig.settings_path());
