@@ -99,9 +99,12 @@ struct Feed
     std::atomic<long> late {0}; // deadlines missed by more than a period
 };
 
-// Returns a fresh copy of the next prepared picture at every deadline of a fixed 60 fps grid:
-// the copy is made first and the read then sleeps until the deadline, so the work of the read
-// does not stretch the period.
+// Returns a fresh copy of the next prepared picture at every deadline of a fixed 60 fps grid.
+// Like a device, which blocks until its frame is there and then converts it, and like the
+// demonstration pattern, which sleeps and then draws, it waits first and copies after. A copy
+// made right after publishing would run on the CPU that the woken GUI thread is usually queued
+// on and hold its frame back by the copy's length, which no real source does. The deadlines
+// are a fixed grid, so the copy does not stretch the period either.
 class PacedSource : public FrameSource
 {
 public:
@@ -117,8 +120,8 @@ public:
                 ++_feed->late;
             _next = now + period;
         }
-        out = _feed->pictures[_k++ % _feed->pictures.size()].clone();
         std::this_thread::sleep_until(_next);
+        out = _feed->pictures[_k++ % _feed->pictures.size()].clone();
         _next += period;
         ++_feed->delivered;
         return true;

@@ -24,6 +24,8 @@
 #include <QSettings>
 #include <QShowEvent>
 
+#include <algorithm>
+
 MainWindow::MainWindow(MainWindowDeps deps)
     : _clock(deps.clock), _local_now(std::move(deps.local_now)), _status_text(STARTING_TEXT)
 {
@@ -189,11 +191,18 @@ void MainWindow::_ui_tick()
 
 void MainWindow::_repaint_video()
 {
-    // The open panel's glass changes only with the backdrop, through refresh_background.
-    if (glass->isVisible() && _p > 0.999 && anim.state() != QAbstractAnimation::Running)
-        view->repaint(QRegion(view->rect()).subtracted(QRegion(glass->geometry())));
-    else
+    // The open panel's glass changes only with the backdrop, through refresh_background. Around
+    // it, the picture beside the panel goes to the window as one rectangle at once: a region of
+    // several rectangles costs the window system's flush about half a millisecond more. The
+    // thin bands above, below and right of the panel follow at the next turn of the event loop.
+    if (glass->isVisible() && _p > 0.999 && anim.state() != QAbstractAnimation::Running) {
+        const QRect g = glass->geometry();
+        const QRect beside(0, 0, std::max(0, g.left()), view->height());
+        view->repaint(beside);
+        view->update(QRegion(view->rect()) - QRegion(g) - QRegion(beside));
+    } else {
         view->repaint();
+    }
 }
 
 void MainWindow::_redraw()

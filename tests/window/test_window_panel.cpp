@@ -17,6 +17,7 @@
 #include "window/status_line.h"
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,6 +67,19 @@ struct PaintCounter : QObject
     }
 };
 
+// The union of the regions a widget is asked to paint.
+struct PaintedRegion : QObject
+{
+    QRegion painted;
+    explicit PaintedRegion(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
+
 } // namespace
 
 class TestWindowPanel : public QObject
@@ -82,6 +96,7 @@ private slots:
     void clicks_on_the_video_only_close();
     void a_modal_overlay_keeps_the_panel_as_it_is();
     void glass_repaints_only_on_a_new_backdrop();
+    void frame_beside_the_open_panel_is_painted_at_once();
     void meter_is_fed_only_while_the_panel_shows();
 
     void source_lists_reconfigure_capture_data();
@@ -298,6 +313,31 @@ void TestWindowPanel::glass_repaints_only_on_a_new_backdrop()
     QVERIFY(w.view->backdrop_version() > v);
     QCOMPARE(w._bg_version, w.view->backdrop_version());
     QVERIFY(glass_paints.count > 0);
+}
+
+void TestWindowPanel::frame_beside_the_open_panel_is_painted_at_once()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    w.toggle_panel();
+    slide_to(w, PANEL_OPEN_MS);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    r.show_frame();
+    QTRY_VERIFY(w.status_text().startsWith(QStringLiteral("Mode démo")));
+    w.view->set_veil(0.0);
+    QCoreApplication::processEvents();
+
+    PaintedRegion video(w.view);
+    r.clock.advance(0.01); // within the rebuild interval: the glass stays as it is
+    r.show_frame();
+    const QRect glass = w.glass->geometry();
+    const QRect beside(0, 0, glass.left(), w.view->height());
+    // The frame's own repaint, before the pump returns, covers the picture beside the panel.
+    QCOMPARE(video.painted, QRegion(beside));
+    // The bands above, below and right of the panel follow, and nothing under the glass.
+    QCoreApplication::processEvents();
+    QCOMPARE(video.painted, QRegion(w.view->rect()) - QRegion(glass));
 }
 
 void TestWindowPanel::meter_is_fed_only_while_the_panel_shows()
