@@ -28,7 +28,7 @@ constexpr int GREY_B = 3735, GREY_G = 19235, GREY_R = 9798, GREY_HALF = 1 << 14,
 
 struct Consts
 {
-    __m256i perm, mask_b, mask_g, mask_r, zero, max, opaque, wb, wg, wr, half, two;
+    __m256i perm, mask_b, mask_g, mask_r, zero, max, opaque, w_bg, w_r_half, one_hi;
     __m256 c, bright, k128, f0, f255, alpha, beta;
 };
 
@@ -47,11 +47,9 @@ ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
     k.zero = _mm256_setzero_si256();
     k.max = _mm256_set1_epi32(255);
     k.opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
-    k.wb = _mm256_set1_epi32(GREY_B);
-    k.wg = _mm256_set1_epi32(GREY_G);
-    k.wr = _mm256_set1_epi32(GREY_R);
-    k.half = _mm256_set1_epi32(GREY_HALF);
-    k.two = _mm256_set1_epi32(2);
+    k.w_bg = _mm256_set1_epi32(GREY_B | GREY_G << 16);
+    k.w_r_half = _mm256_set1_epi32(GREY_R | GREY_HALF << 16);
+    k.one_hi = _mm256_set1_epi32(1 << 16);
     k.c = _mm256_set1_ps(p.contrast);
     k.bright = _mm256_set1_ps(p.bright);
     k.k128 = _mm256_set1_ps(128.0f);
@@ -91,9 +89,10 @@ ORLAVO_AVX2 inline __m256i adjust_pack(__m256i b, __m256i g, __m256i r, const Ke
         r = lookup(r, k);
     }
     if (p.blend) {
+        // b·wb + g·wg and r·wr + half·1, each pair one multiply-add of 16-bit halves.
         const __m256i sum = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(b, k.wb), _mm256_mullo_epi32(g, k.wg)),
-            _mm256_add_epi32(_mm256_mullo_epi32(r, k.wr), k.half));
+            _mm256_madd_epi16(_mm256_or_si256(b, _mm256_slli_epi32(g, 16)), k.w_bg),
+            _mm256_madd_epi16(_mm256_or_si256(r, k.one_hi), k.w_r_half));
         const __m256 grey_beta
             = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(sum, GREY_SHIFT)), k.beta);
         b = blend(b, grey_beta, k);
@@ -127,33 +126,6 @@ ORLAVO_AVX2 int row_full(const uint8_t *src, uint32_t *dst, int n, const KernelP
     return x;
 }
 
-ORLAVO_AVX2 int row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n,
-                         const KernelParams &p)
-{
-    const Consts k = consts(p);
-    int x = 0;
-    // Sixteen source pixels (48 bytes, read as two 32-byte loads) per eight output pixels.
-    for (; x + 10 <= n; x += 8) {
-        const uint8_t *pa = a + 6 * x, *pb = b + 6 * x;
-        __m256i a0[3], a1[3], b0[3], b1[3], m[3];
-        load8(pa, k, a0[0], a0[1], a0[2]);
-        load8(pa + 24, k, a1[0], a1[1], a1[2]);
-        load8(pb, k, b0[0], b0[1], b0[2]);
-        load8(pb + 24, k, b1[0], b1[1], b1[2]);
-        for (int c = 0; c < 3; ++c) {
-            // Pairs within each half: source pixels 0+1, 2+3, 8+9, 10+11 | 4+5, 6+7, 12+13,
-            // 14+15; the 64-bit shuffle puts them back in order.
-            const __m256i sum = _mm256_add_epi32(_mm256_hadd_epi32(a0[c], a1[c]),
-                                                 _mm256_hadd_epi32(b0[c], b1[c]));
-            m[c] = _mm256_permute4x64_epi64(_mm256_srli_epi32(_mm256_add_epi32(sum, k.two), 2),
-                                            0xD8);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x),
-                            adjust_pack(m[0], m[1], m[2], p, k));
-    }
-    return x;
-}
-
 // 16 bytes at `lo` in the low half, 16 at `hi` in the high half.
 ORLAVO_AVX2 inline __m256i load2(const uint8_t *lo, const uint8_t *hi)
 {
@@ -162,45 +134,90 @@ ORLAVO_AVX2 inline __m256i load2(const uint8_t *lo, const uint8_t *hi)
         _mm_loadu_si128(reinterpret_cast<const __m128i *>(hi)), 1);
 }
 
+// Words B B G G R R 0 0 of outputs 0, 1 | 2, 3 in q[0] and 4, 5 | 6, 7 in q[1], each 0..255, to
+// one 32-bit lane per output and channel, in order.
+ORLAVO_AVX2 inline void spread(const __m256i q[2], __m256i zero, __m256i &b, __m256i &g, __m256i &r)
+{
+    const __m256i bg0 = _mm256_unpacklo_epi16(q[0], zero), bg1 = _mm256_unpacklo_epi16(q[1], zero);
+    const __m256i r0 = _mm256_unpackhi_epi16(q[0], zero), r1 = _mm256_unpackhi_epi16(q[1], zero);
+    b = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(bg0, bg1), 0xD8);
+    g = _mm256_permute4x64_epi64(_mm256_unpackhi_epi64(bg0, bg1), 0xD8);
+    r = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(r0, r1), 0xD8);
+}
+
+// The scaling works on 16-bit lanes, sixteen per register, and with one shuffle per four source
+// pixels: per half, four pixels are regrouped by channel with neighbours side by side, and one
+// multiply-add of bytes sums each pair. Only the adjusting needs a 32-bit lane per value.
+ORLAVO_AVX2 int row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n,
+                         const KernelParams &p)
+{
+    const Consts k = consts(p);
+    // Four pixels (12 bytes) to B0 B1 B2 B3 G0 G1 G2 G3 R0 R1 R2 R3, the last four bytes zero.
+    const __m256i group = _mm256_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 0,
+                                           3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
+    const __m256i ones = _mm256_set1_epi8(1);
+    const __m256i two = _mm256_set1_epi16(2);
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    // The loads reach 52 bytes past the block's start, within the 60 of ten output pixels.
+    for (; x + 10 <= n; x += 8) {
+        const uint8_t *pa = a + 6 * x, *pb = b + 6 * x;
+        // Words, per half: the pair sums of output pixels 2h and 2h + 1 as B B G G R R 0 0,
+        // h = 0, 1 from the first register and 2, 3 from the second.
+        __m256i q[2];
+        for (int i = 0; i < 2; ++i) {
+            const int at = 24 * i;
+            const __m256i sa = _mm256_maddubs_epi16(
+                _mm256_shuffle_epi8(load2(pa + at, pa + at + 12), group), ones);
+            const __m256i sb = _mm256_maddubs_epi16(
+                _mm256_shuffle_epi8(load2(pb + at, pb + at + 12), group), ones);
+            q[i] = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(sa, sb), two), 2);
+        }
+        __m256i vb, vg, vr;
+        spread(q, zero, vb, vg, vr);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(vb, vg, vr, p, k));
+    }
+    return x;
+}
+
 ORLAVO_AVX2 int row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst,
                                int n, const KernelParams &p)
 {
     const Consts k = consts(p);
-    // Pixels L and L + 1 of the source for output pixel o: L = 0, 1, 3, 4 in each half, read
-    // as L's bytes from one load and L + 1's from a load three bytes further.
-    const __m256i pick[3]
-        = {_mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 9, -1, -1, -1, 12, -1, -1, -1, 0, -1, -1,
-                            -1, 3, -1, -1, -1, 9, -1, -1, -1, 12, -1, -1, -1),
-           _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1, 1, -1, -1,
-                            -1, 4, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1),
-           _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1, 2, -1, -1,
-                            -1, 5, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1)};
-    // Horizontal weights over 16 (1536 and 512 of 2048): even outputs lean left, odd ones right.
-    const __m256i w_left = _mm256_setr_epi32(96, 32, 96, 32, 96, 32, 96, 32);
-    const __m256i w_right = _mm256_setr_epi32(32, 96, 32, 96, 32, 96, 32, 96);
-    const __m256i w_top = _mm256_set1_epi32(odd_row ? 512 : 1536);
-    const __m256i w_bottom = _mm256_set1_epi32(odd_row ? 1536 : 512);
+    // Each half holds three source pixels (9 bytes) for two outputs: the even one from pixels 0
+    // and 1, the odd one from 1 and 2. Regrouped as B0 B1 B1 B2 G0 G1 G1 G2 R0 R1 R1 R2, one
+    // multiply-add of bytes weighs each pair, 96:32 leaning left for the even output and 32:96
+    // leaning right for the odd one (out of 128). Every sum stays under 2^15.
+    const __m256i group = _mm256_setr_epi8(0, 3, 3, 6, 1, 4, 4, 7, 2, 5, 5, 8, -1, -1, -1, -1, 0, 3,
+                                           3, 6, 1, 4, 4, 7, 2, 5, 5, 8, -1, -1, -1, -1);
+    const __m256i across
+        = _mm256_setr_epi8(96, 32, 32, 96, 96, 32, 32, 96, 96, 32, 32, 96, 0, 0, 0, 0, 96, 32, 32,
+                           96, 96, 32, 32, 96, 96, 32, 32, 96, 0, 0, 0, 0);
+    // Down: (h·w >> 16) for each row, the weights 1536 and 512 of 2048.
+    const __m256i w_top = _mm256_set1_epi16(odd_row ? 512 : 1536);
+    const __m256i w_bottom = _mm256_set1_epi16(odd_row ? 1536 : 512);
+    const __m256i two = _mm256_set1_epi16(2);
+    const __m256i zero = _mm256_setzero_si256();
     int x = 0;
-    // Twelve source pixels per eight outputs; the loads reach 37 bytes past the block's start.
-    for (; x + 9 <= n; x += 8) {
+    // Twelve source pixels per eight outputs; the loads reach 43 bytes past the block's start.
+    for (; x + 10 <= n; x += 8) {
         const size_t at = size_t(x) / 2 * 9;
-        const __m256i al = load2(a + at, a + at + 18), ar = load2(a + at + 3, a + at + 21);
-        const __m256i bl = load2(b + at, b + at + 18), br = load2(b + at + 3, b + at + 21);
-        __m256i v[3];
-        for (int c = 0; c < 3; ++c) {
+        // Words, per half: B B G G R R 0 0 of two outputs; outputs 0..3 in the first register,
+        // 4..7 in the second.
+        __m256i q[2];
+        for (int i = 0; i < 2; ++i) {
+            const size_t o = at + 18 * size_t(i);
             const __m256i ha
-                = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_shuffle_epi8(al, pick[c]), w_left),
-                                   _mm256_mullo_epi32(_mm256_shuffle_epi8(ar, pick[c]), w_right));
+                = _mm256_maddubs_epi16(_mm256_shuffle_epi8(load2(a + o, a + o + 9), group), across);
             const __m256i hb
-                = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_shuffle_epi8(bl, pick[c]), w_left),
-                                   _mm256_mullo_epi32(_mm256_shuffle_epi8(br, pick[c]), w_right));
+                = _mm256_maddubs_epi16(_mm256_shuffle_epi8(load2(b + o, b + o + 9), group), across);
             const __m256i sum
-                = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(ha, w_top), 16),
-                                   _mm256_srli_epi32(_mm256_mullo_epi32(hb, w_bottom), 16));
-            v[c] = _mm256_srli_epi32(_mm256_add_epi32(sum, k.two), 2);
+                = _mm256_add_epi16(_mm256_mulhi_epu16(ha, w_top), _mm256_mulhi_epu16(hb, w_bottom));
+            q[i] = _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x),
-                            adjust_pack(v[0], v[1], v[2], p, k));
+        __m256i vb, vg, vr;
+        spread(q, zero, vb, vg, vr);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(vb, vg, vr, p, k));
     }
     return x;
 }
