@@ -6,13 +6,14 @@
 // against the source's, the GUI thread's CPU time per displayed frame and the resident memory
 // after warm-up. Latency and CPU are also given as multiples of one memcpy of the source frame,
 // measured in the same run. Runs once with OpenCV's default threads and once on one thread.
-//   bench_end_to_end [seconds per phase] [--threads=default|1|both] [--no-wake]
+//   bench_end_to_end [seconds per phase] [--threads=default|1|both|N] [--no-wake]
 // --no-wake leaves the pump to its 2 ms poll alone, for comparison.
 #include "capture/capture_thread.h"
 #include "capture/frame_source.h"
 #include "capture/test_pattern.h"
 #include "intro/splash_overlay.h"
 #include "tools/demo_start.h"
+#include "ui/display_pass.h"
 #include "ui/glass_panel.h"
 #include "ui/video_view.h"
 #include "window/main_window.h"
@@ -309,6 +310,7 @@ void print_table(const std::vector<Result> &rs)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    limit_display_threads(); // "default" is what the program runs with
     int seconds = 4;
     std::string threads = "both";
     bool wake = true;
@@ -331,6 +333,8 @@ int main(int argc, char *argv[])
         modes.push_back(default_threads);
     if (threads == "1" || threads == "both")
         modes.push_back(1);
+    if (modes.empty())
+        modes.push_back(std::max(1, std::atoi(threads.c_str())));
 
     const int sizes[][2] = {{1920, 1080}, {3840, 2160}};
     const int windows[][2] = {{1280, 720}, {1920, 1080}};
