@@ -6,7 +6,6 @@
 // the source frame measured in the same run and the ratio of the two; once on one OpenCV thread,
 // once on the default threads.
 //   bench_display [runs]   (default 200; QT_QPA_PLATFORM=offscreen for no screen)
-#include "ui/display_pass.h"
 #include "ui/glass_panel.h"
 #include "ui/glass_surface.h"
 #include "ui/video_view.h"
@@ -269,7 +268,6 @@ void all(int runs)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    limit_display_threads(); // the second set of figures is with the program's threads
     const int runs = argc > 1 ? std::max(11, std::atoi(argv[1])) : 200;
     const int threads = cv::getNumThreads();
     std::printf("platform %s, %d runs per figure, medians; adjusted = brightness %d, contrast "

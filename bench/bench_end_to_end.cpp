@@ -6,14 +6,14 @@
 // against the source's, the GUI thread's CPU time per displayed frame and the resident memory
 // after warm-up. Latency and CPU are also given as multiples of one memcpy of the source frame,
 // measured in the same run. Runs once with OpenCV's default threads and once on one thread.
-//   bench_end_to_end [seconds per phase] [--threads=default|1|both|N] [--no-wake]
-// --no-wake leaves the pump to its 2 ms poll alone, for comparison.
+//   bench_end_to_end [seconds per phase] [--threads=default|1|both|N] [--no-wake] [--busy=N]
+// --no-wake leaves the pump to its 2 ms poll alone, for comparison; --busy=N keeps N threads
+// spinning throughout, standing for other programs that load the machine.
 #include "capture/capture_thread.h"
 #include "capture/frame_source.h"
 #include "capture/test_pattern.h"
 #include "intro/splash_overlay.h"
 #include "tools/demo_start.h"
-#include "ui/display_pass.h"
 #include "ui/glass_panel.h"
 #include "ui/video_view.h"
 #include "window/main_window.h"
@@ -310,23 +310,34 @@ void print_table(const std::vector<Result> &rs)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    limit_display_threads(); // "default" is what the program runs with
     int seconds = 4;
     std::string threads = "both";
     bool wake = true;
+    int busy = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--threads=", 0) == 0)
             threads = a.substr(10);
+        else if (a.rfind("--busy=", 0) == 0)
+            busy = std::max(0, std::atoi(a.c_str() + 7));
         else if (a == "--no-wake")
             wake = false;
         else
             seconds = std::max(1, std::atoi(a.c_str()));
     }
 
-    std::printf("platform %s, %d s per phase, source %d fps, pump wake-up %s\n",
+    std::printf("platform %s, %d s per phase, source %d fps, pump wake-up %s, %d busy threads\n",
                 qPrintable(QGuiApplication::platformName()), seconds, SOURCE_FPS,
-                wake ? "on" : "off (2 ms poll only)");
+                wake ? "on" : "off (2 ms poll only)", busy);
+    // Other programs keeping the cores busy, as a game or an encoder beside the viewer would.
+    std::atomic<bool> spin {true};
+    std::vector<std::thread> hogs;
+    for (int i = 0; i < busy; ++i)
+        hogs.emplace_back([&spin] {
+            volatile unsigned long n = 0;
+            while (spin.load(std::memory_order_relaxed))
+                n = n + 1;
+        });
     const int default_threads = cv::getNumThreads();
     std::vector<int> modes;
     if (threads == "default" || threads == "both")
@@ -350,5 +361,8 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
     cv::setNumThreads(default_threads);
+    spin = false;
+    for (std::thread &t : hogs)
+        t.join();
     return 0;
 }

@@ -9,7 +9,6 @@
 //   bench_pump [seconds per phase]   (default 5; use QT_QPA_PLATFORM or DISPLAY to pick the screen)
 #include "capture/test_pattern.h"
 #include "tools/demo_start.h"
-#include "ui/display_pass.h"
 #include "ui/video_view.h"
 #include "window/main_window.h"
 
@@ -141,7 +140,6 @@ void print_phase(const char *name, const Phase &p)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    limit_display_threads();
     const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 5;
 
     // The pattern as the source, and a settings file of the bench's own.

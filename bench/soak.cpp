@@ -10,7 +10,6 @@
 #include "audio/audio_pipe.h"
 #include "capture/capture_thread.h"
 #include "tools/demo_start.h"
-#include "ui/display_pass.h"
 #include "window/main_window.h"
 
 #include <QApplication>
@@ -78,7 +77,6 @@ struct Sample
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    limit_display_threads();
     const int duration_s = argc > 1 ? std::atoi(argv[1]) : 300;
     if (duration_s < 2 * SAMPLE_S) {
         std::fprintf(stderr, "usage: bench_soak [seconds, at least %d]\n", 2 * SAMPLE_S);

@@ -1,6 +1,5 @@
 #include "capture/capture_thread.h"
 #include "common/asset_path.h"
-#include "ui/display_pass.h"
 #include "window/main_window.h"
 #include "window/win_platform.h"
 
@@ -17,7 +16,6 @@ int main(int argc, char *argv[])
     _boost_windows_timing(true);
 #endif
     QApplication app(argc, argv);
-    limit_display_threads();
     QApplication::setApplicationName(QStringLiteral("Orlavo"));
     // Desktops match the window to the installed desktop entry, and so show its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.korvent.Orlavo"));

@@ -177,8 +177,3 @@ Frame display_pass_half(const Frame &bgr, const AdjustTables &t)
     return in_bands(bgr.rows / 2, bgr.cols / 2,
                     [&](Frame &out, const cv::Range &r) { rows_half(bgr, out, t, r); });
 }
-
-void limit_display_threads()
-{
-    cv::setNumThreads(std::min(cv::getNumThreads(), DISPLAY_THREADS));
-}

@@ -54,11 +54,3 @@ Frame display_pass_half(const Frame &bgr, const AdjustTables &t);
 // The same at two thirds of the size (`bgr` with sizes multiples of 3 and even thirds: 1080p
 // into 720p, 4K into 1440p), equal to cv::resize's bilinear result at exactly that size.
 Frame display_pass_two_thirds(const Frame &bgr, const AdjustTables &t);
-
-// OpenCV's worker threads, at most, for the whole process. Four reach the memory's speed on a 4K
-// frame; more only add threads that each frame waits for, and when other programs keep the cores
-// busy (the game, an encoder) one that is not scheduled holds the frame back: with fifteen,
-// frames were late and dropped where four kept up.
-constexpr int DISPLAY_THREADS = 4;
-// Lowers OpenCV's thread count to DISPLAY_THREADS; never raises it.
-void limit_display_threads();
