@@ -67,6 +67,22 @@ struct PaintCounter : QObject
     }
 };
 
+// The window on screen with its panel open and one frame shown (whose backdrop the blur built), the
+// worker's word on the signal landed on the status line with its own repaint, and the fade-in
+// over: from here on, only what the test does paints.
+void show_settled_with_panel_open(WindowRig &r)
+{
+    MainWindow &w = *r.w;
+    w.toggle_panel();
+    slide_to(w, PANEL_OPEN_MS);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    r.show_frame();
+    QTRY_VERIFY(w.status_text().startsWith(QStringLiteral("Mode démo")));
+    w.view->set_veil(0.0); // the fade-in repaints the whole view at every step
+    QCoreApplication::processEvents();
+}
+
 // The union of the regions a widget is asked to paint.
 struct PaintedRegion : QObject
 {
@@ -281,18 +297,12 @@ void TestWindowPanel::glass_repaints_only_on_a_new_backdrop()
 {
     WindowRig r;
     MainWindow &w = r.open();
-    w.toggle_panel();
-    slide_to(w, PANEL_OPEN_MS);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    r.show_frame(); // the first frame with the blur on builds a backdrop
+    show_settled_with_panel_open(r);
+    if (QTest::currentTestFailed())
+        return;
     const int64_t v = w.view->backdrop_version();
+    QVERIFY(v > 0); // the first frame with the blur on built one
     QCOMPARE(w._bg_version, v);
-    // The worker's word on the new signal changes the panel's status line; let it land, with
-    // that backdrop's own repaint, before counting.
-    QTRY_VERIFY(w.status_text().startsWith(QStringLiteral("Mode démo")));
-    w.view->set_veil(0.0); // the fade-in, over by now, repaints the whole view at every step
-    QCoreApplication::processEvents();
     PaintCounter glass_paints(w.glass->background());
 
     for (int i = 0; i < 5; ++i)
@@ -319,15 +329,9 @@ void TestWindowPanel::frame_beside_the_open_panel_is_painted_at_once()
 {
     WindowRig r;
     MainWindow &w = r.open();
-    w.toggle_panel();
-    slide_to(w, PANEL_OPEN_MS);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    r.show_frame();
-    QTRY_VERIFY(w.status_text().startsWith(QStringLiteral("Mode démo")));
-    w.view->set_veil(0.0);
-    QCoreApplication::processEvents();
-
+    show_settled_with_panel_open(r);
+    if (QTest::currentTestFailed())
+        return;
     PaintedRegion video(w.view);
     r.clock.advance(0.01); // within the rebuild interval: the glass stays as it is
     r.show_frame();
