@@ -34,10 +34,10 @@ public:
     OpenDevice entry()
     {
         std::lock_guard g(_lock);
-        if (!_open && !_failed) {
+        if (!_tried) {
+            _tried = true;
             _lib.setLoadHints(QLibrary::PreventUnloadHint);
             _open = reinterpret_cast<OpenDevice>(_lib.resolve(ENTRY));
-            _failed = !_open;
         }
         if (!_open) {
             const QString where = QDir::toNativeSeparators(_lib.fileName());
@@ -54,7 +54,7 @@ private:
     std::mutex _lock;
     QLibrary _lib;
     OpenDevice _open = nullptr;
-    bool _failed = false;
+    bool _tried = false;
 };
 
 } // namespace

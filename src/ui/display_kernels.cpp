@@ -28,7 +28,7 @@ constexpr int GREY_B = 3735, GREY_G = 19235, GREY_R = 9798, GREY_HALF = 1 << 14,
 
 struct Consts
 {
-    __m256i perm, mask_b, mask_g, mask_r, zero, max, opaque, w_bg, w_r_half, one_hi;
+    __m256i perm, mask_b, mask_g, mask_r, zero, max, opaque, w_bg, w_r_half, one_hi, two_w;
     __m256 c, bright, k128, f0, f255, alpha, beta;
 };
 
@@ -50,6 +50,7 @@ ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
     k.w_bg = _mm256_set1_epi32(GREY_B | GREY_G << 16);
     k.w_r_half = _mm256_set1_epi32(GREY_R | GREY_HALF << 16);
     k.one_hi = _mm256_set1_epi32(1 << 16);
+    k.two_w = _mm256_set1_epi16(2); // the rounding of a sum of four, on 16-bit lanes
     k.c = _mm256_set1_ps(p.contrast);
     k.bright = _mm256_set1_ps(p.bright);
     k.k128 = _mm256_set1_ps(128.0f);
@@ -136,8 +137,9 @@ ORLAVO_AVX2 inline __m256i load2(const uint8_t *lo, const uint8_t *hi)
 
 // Words B B G G R R 0 0 of outputs 0, 1 | 2, 3 in q[0] and 4, 5 | 6, 7 in q[1], each 0..255, to
 // one 32-bit lane per output and channel, in order.
-ORLAVO_AVX2 inline void spread(const __m256i q[2], __m256i zero, __m256i &b, __m256i &g, __m256i &r)
+ORLAVO_AVX2 inline void spread(const __m256i q[2], __m256i &b, __m256i &g, __m256i &r)
 {
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i bg0 = _mm256_unpacklo_epi16(q[0], zero), bg1 = _mm256_unpacklo_epi16(q[1], zero);
     const __m256i r0 = _mm256_unpackhi_epi16(q[0], zero), r1 = _mm256_unpackhi_epi16(q[1], zero);
     b = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(bg0, bg1), 0xD8);
@@ -156,8 +158,6 @@ ORLAVO_AVX2 int row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int 
     const __m256i group = _mm256_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 0,
                                            3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
     const __m256i ones = _mm256_set1_epi8(1);
-    const __m256i two = _mm256_set1_epi16(2);
-    const __m256i zero = _mm256_setzero_si256();
     int x = 0;
     // The loads reach 52 bytes past the block's start, within the 60 of ten output pixels.
     for (; x + 10 <= n; x += 8) {
@@ -171,10 +171,10 @@ ORLAVO_AVX2 int row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int 
                 _mm256_shuffle_epi8(load2(pa + at, pa + at + 12), group), ones);
             const __m256i sb = _mm256_maddubs_epi16(
                 _mm256_shuffle_epi8(load2(pb + at, pb + at + 12), group), ones);
-            q[i] = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(sa, sb), two), 2);
+            q[i] = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(sa, sb), k.two_w), 2);
         }
         __m256i vb, vg, vr;
-        spread(q, zero, vb, vg, vr);
+        spread(q, vb, vg, vr);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(vb, vg, vr, p, k));
     }
     return x;
@@ -196,8 +196,6 @@ ORLAVO_AVX2 int row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row,
     // Down: (h·w >> 16) for each row, the weights 1536 and 512 of 2048.
     const __m256i w_top = _mm256_set1_epi16(odd_row ? 512 : 1536);
     const __m256i w_bottom = _mm256_set1_epi16(odd_row ? 1536 : 512);
-    const __m256i two = _mm256_set1_epi16(2);
-    const __m256i zero = _mm256_setzero_si256();
     int x = 0;
     // Twelve source pixels per eight outputs; the loads reach 43 bytes past the block's start.
     for (; x + 10 <= n; x += 8) {
@@ -213,10 +211,10 @@ ORLAVO_AVX2 int row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row,
                 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(load2(b + o, b + o + 9), group), across);
             const __m256i sum
                 = _mm256_add_epi16(_mm256_mulhi_epu16(ha, w_top), _mm256_mulhi_epu16(hb, w_bottom));
-            q[i] = _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
+            q[i] = _mm256_srli_epi16(_mm256_add_epi16(sum, k.two_w), 2);
         }
         __m256i vb, vg, vr;
-        spread(q, zero, vb, vg, vr);
+        spread(q, vb, vg, vr);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(vb, vg, vr, p, k));
     }
     return x;
