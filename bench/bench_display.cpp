@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int PANEL_W = 372;
-constexpr int PANEL_H = 688;
 constexpr int PANEL_MARGIN = 14;
 constexpr int FRAMES = 3; // sources rotated so that no run reads a frame the last one left warm
 
@@ -275,19 +274,27 @@ void glass(QSize view_size, int runs)
     const std::vector<Frame> src = sources(1920, 1080);
     Rig rig(view_size.width(), view_size.height(), NEUTRAL);
     GlassPanel panel([v = &rig.view] { return v->backdrop(); }, &rig.view);
-    panel.setGeometry(view_size.width() - PANEL_W - PANEL_MARGIN, PANEL_MARGIN, PANEL_W, PANEL_H);
+    // As tall as the window makes it: the view's height less a margin above and below.
+    const int panel_h = view_size.height() - 2 * PANEL_MARGIN;
+    panel.setGeometry(view_size.width() - PANEL_W - PANEL_MARGIN, PANEL_MARGIN, PANEL_W, panel_h);
+    // Shown, so that the panel lays its glass out at its size (a hidden widget's resize waits).
+    rig.view.show();
     panel.show();
+    QCoreApplication::processEvents();
     rig.view.set_blur(true);
     rig.view.set_frame(src[0]);
+    if (panel.background()->size() != panel.size())
+        std::printf("  (the glass is %dx%d, not the panel's size)\n", panel.background()->width(),
+                    panel.background()->height());
 
     char name[96];
     const double recompose = median_ms(
         runs, [&](int) { panel.background()->_composite(); },
         [&](int i) {
-            rig.t += VideoView::BLUR_INTERVAL;
+            rig.t += 2 * VideoView::BLUR_INTERVAL; // past the interval, whatever the rounding
             rig.view.set_frame(src[size_t(i % FRAMES)]); // a new backdrop version
         });
-    std::snprintf(name, sizeof name, "glass %dx%d recomposition, %dx%d view", PANEL_W, PANEL_H,
+    std::snprintf(name, sizeof name, "glass %dx%d recomposition, %dx%d view", PANEL_W, panel_h,
                   view_size.width(), view_size.height());
     row(name, recompose, memcpy_ms(src, runs));
 

@@ -264,19 +264,51 @@ private:
     QObject *_window;
 };
 
-// Paint events per widget class while installed: which widgets a phase repaints, and how often.
-class PaintCount : public QObject
+// The GUI thread's time by event and receiver while a phase runs: paint events per widget class
+// (each widget's own painting, its children apart), and the other events by type and receiver
+// class (the pump's timer and wake-ups, the window system's update requests, which hold the
+// paints and the flush). Every event delivered through the application is counted once, at the
+// outermost delivery, so that nested deliveries are not counted twice except paints.
+class TimedApp : public QApplication
 {
 public:
-    std::map<std::string, long> paints;
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
+    using QApplication::QApplication;
+    struct Use
     {
-        if (e->type() == QEvent::Paint && o->isWidgetType())
-            ++paints[o->metaObject()->className()];
-        return false;
+        long events = 0;
+        double ms = 0.0;
+    };
+    bool on = false;
+    std::map<std::string, Use> paints, others;
+
+    bool notify(QObject *o, QEvent *e) override
+    {
+        if (!on)
+            return QApplication::notify(o, e);
+        const bool paint = e->type() == QEvent::Paint && o->isWidgetType();
+        const bool outer = _depth == 0;
+        std::string key;
+        if (paint)
+            key = o->metaObject()->className();
+        else if (outer)
+            key = std::to_string(int(e->type())) + ":" + o->metaObject()->className();
+        ++_depth;
+        const int64_t t0 = now_ns();
+        const bool r = QApplication::notify(o, e);
+        const double ms = double(now_ns() - t0) / 1e6;
+        --_depth;
+        if (paint) {
+            ++paints[key].events;
+            paints[key].ms += ms;
+        } else if (outer) {
+            ++others[key].events;
+            others[key].ms += ms;
+        }
+        return r;
     }
+
+private:
+    int _depth = 0;
 };
 
 struct Delays
@@ -375,22 +407,32 @@ std::vector<Result> run_window(int src_w, int src_h, int win_w, int win_h, int s
     run_for(3000,
             [&] { return w.glass->isVisible() && w.anim.state() != QAbstractAnimation::Running; });
     run_for(300);
-    PaintCount painted;
-    qApp->installEventFilter(&painted);
+    auto *app = static_cast<TimedApp *>(qApp);
+    app->paints.clear();
+    app->others.clear();
+    app->on = true;
     Result open = measure(w, *feed, log, seconds);
-    qApp->removeEventFilter(&painted);
+    app->on = false;
     open.panel = w.glass->isVisible() ? "open" : "refused";
     out.push_back(open);
     // With the panel open only the picture beside it should follow the frames; the panel's
     // widgets repaint with a new backdrop, the meter and their own changes.
-    std::string line;
-    for (const auto &[name, n] : painted.paints) {
-        char b[96];
-        std::snprintf(b, sizeof b, " %s %.0f", name.c_str(), double(n) / seconds);
-        line += b;
-    }
-    std::printf("  panel open %dx%d, paints a second:%s\n", w.view->width(), w.view->height(),
-                line.c_str());
+    const auto per_second = [seconds](const std::map<std::string, TimedApp::Use> &m, double least) {
+        std::string line;
+        for (const auto &[name, u] : m) {
+            if (u.ms / seconds < least)
+                continue;
+            char b[128];
+            std::snprintf(b, sizeof b, " %s %.0f/%.1fms", name.c_str(), double(u.events) / seconds,
+                          u.ms / seconds);
+            line += b;
+        }
+        return line;
+    };
+    std::printf("  panel open %dx%d, paints a second (count/ms):%s\n", w.view->width(),
+                w.view->height(), per_second(app->paints, 0.0).c_str());
+    std::printf("  GUI thread a second by event type:receiver, over 5 ms (count/ms):%s\n",
+                per_second(app->others, 5.0).c_str());
 
     if (delays) {
         // Panel closed and full screen: F11 leaves and comes back, Tab opens and closes the
@@ -481,7 +523,7 @@ void print_delays(const std::string &name, const Delays &d)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TimedApp app(argc, argv);
     int seconds = 4;
     std::string threads = "both";
     bool wake = true;

@@ -9,10 +9,12 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
+#include <vector>
 
 QSize glass_image_size(QSize logical, double dpr)
 {
@@ -53,9 +55,17 @@ const std::array<double, 256> &linear_light()
     return table;
 }
 
+// std::lround for the values a mix gives, which are never negative: the library call was most of
+// the deepening's time.
+inline int round_half_up(double x)
+{
+    const int i = int(x); // truncation is the floor here, and x - i is exact
+    return x - i >= 0.5 ? i + 1 : i;
+}
+
 QRgb mix_rgb(QRgb c, QColor toward, double t)
 {
-    const auto ch = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+    const auto ch = [t](int a, int b) { return round_half_up(a + (b - a) * t); };
     return qRgb(ch(qRed(c), toward.red()), ch(qGreen(c), toward.green()),
                 ch(qBlue(c), toward.blue()));
 }
@@ -79,8 +89,17 @@ double contrast_ratio(QRgb a, QRgb b)
 double glass_tint_alpha(QRgb behind, QColor tint, double max_luminance)
 {
     const double base = tint.alphaF();
-    const auto bright
-        = [&](double a) { return relative_luminance(mix_rgb(behind, tint, a)) > max_luminance; };
+    // relative_luminance(mix_rgb(behind, tint, a)), with the channels and the table taken once:
+    // the search below asks it some fourteen times per colour.
+    const auto &lin = linear_light();
+    const int r = qRed(behind), g = qGreen(behind), b = qBlue(behind);
+    const int dr = tint.red() - r, dg = tint.green() - g, db = tint.blue() - b;
+    const auto bright = [&](double a) {
+        return 0.2126 * lin[size_t(round_half_up(r + dr * a))]
+            + 0.7152 * lin[size_t(round_half_up(g + dg * a))]
+            + 0.0722 * lin[size_t(round_half_up(b + db * a))]
+            > max_luminance;
+    };
     if (!bright(base))
         return base;
     if (bright(1.0))
@@ -109,16 +128,24 @@ QImage glass_deepened(const QImage &piece, QColor tint, double max_luminance)
         return mix_rgb(c, tint, e);
     };
     // A blurred picture repeats its colours a great deal (flat areas, bars, dark scenes), and
-    // the search for each bright pixel's alpha is the costly part: each colour is worked out once.
-    std::unordered_map<QRgb, QRgb> done;
-    done.reserve(size_t(out.width()) * size_t(out.height()) / 4);
+    // the search for each bright pixel's alpha is the costly part: each colour is worked out once,
+    // kept in an open-addressed table of twice the pixels' count (no allocation per colour).
+    const size_t pixels = size_t(out.width()) * size_t(out.height());
+    size_t table_size = 16;
+    while (table_size < 2 * pixels)
+        table_size *= 2;
+    constexpr uint64_t EMPTY = 0; // a stored entry always has its top bit set
+    std::vector<uint64_t> done(table_size, EMPTY);
     for (int y = 0; y < out.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
-            const auto [it, fresh] = done.try_emplace(row[x], 0u);
-            if (fresh)
-                it->second = deepen(row[x]);
-            row[x] = it->second;
+            const QRgb c = row[x];
+            size_t at = (size_t(c) * 0x9E3779B1u) & (table_size - 1);
+            while (done[at] != EMPTY && uint32_t(done[at] >> 32 & 0x7fffffffu) != (c & 0xffffffu))
+                at = (at + 1) & (table_size - 1);
+            if (done[at] == EMPTY)
+                done[at] = uint64_t(0x80000000u | (c & 0xffffffu)) << 32 | deepen(c);
+            row[x] = QRgb(done[at]);
         }
     }
     return out;
@@ -158,46 +185,128 @@ GlassCacheKey GlassSurface::_key() const
     };
 }
 
+const GlassSurface::Layers &GlassSurface::_layers_for(const GlassCacheKey &key)
+{
+    const Layers::Shape shape {key.width, key.height, key.radius, key.tint, key.dpr};
+    if (_layers && _layers->shape == shape)
+        return *_layers;
+
+    const int w = key.width;
+    const int h = key.height;
+    const QSize size = glass_image_size(QSize(w, h), key.dpr);
+    const QRectF glass = QRectF(0, 0, w, h).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath path = glass_path(glass, key.radius);
+    const auto layer = [&](const auto &draw) {
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(key.dpr);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+        p.end();
+        return img;
+    };
+    Layers l;
+    l.shape = shape;
+    // The tint and the edge light over nothing, cut to the outline (the outer half of the rim
+    // stroke too): laid over the backdrop they give what painting them over it would.
+    l.overlay = layer([&](QPainter &p) {
+        p.setClipPath(path);
+        p.fillPath(path, _tint);
+        paint_glass_edge(p, path, glass, EDGE_STRENGTH);
+    });
+    // What of the backdrop shows through each pixel: the outline's coverage, less what the
+    // overlay hides.
+    const QImage coverage = layer([&](QPainter &p) { p.fillPath(path, Qt::white); });
+    // Four times per pixel, one for each byte of the backdrop's pixel, its alpha included.
+    l.keep = cv::Mat(size.height(), size.width(), CV_8UC4);
+    for (int y = 0; y < size.height(); ++y) {
+        const auto *o = reinterpret_cast<const QRgb *>(l.overlay.constScanLine(y));
+        const auto *m = reinterpret_cast<const QRgb *>(coverage.constScanLine(y));
+        auto *k = l.keep.ptr<uint8_t>(y);
+        for (int x = 0; x < size.width(); ++x)
+            std::fill_n(k + 4 * x, 4, uint8_t(((255 - qAlpha(o[x])) * qAlpha(m[x]) + 127) / 255));
+    }
+    _layers = std::move(l);
+    return *_layers;
+}
+
 const QImage &GlassSurface::_composite()
 {
     const GlassCacheKey key = _key();
     if (_cache && _cache_key == key)
         return *_cache;
 
-    const int w = key.width;
-    const int h = key.height;
-    QImage img(glass_image_size(QSize(w, h), key.dpr), QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(key.dpr);
-    img.fill(Qt::transparent);
+    // The outline, the tint and the edge depend on the size alone: only the backdrop behind is
+    // enlarged again when it changes, and laid under them in one pass. Painted through a rounded
+    // clip, as at first, a 4K screen's panel cost some 30 ms a backdrop.
+    const Layers &layers = _layers_for(key);
+    const QSize size = layers.overlay.size();
+    std::optional<QImage> backdrop;
+    std::optional<GlassBackdropDraw> draw;
+    // Without a frame the backdrop cannot be placed, so it is asked for but not drawn.
+    if (_backdrop)
+        backdrop = _backdrop();
+    if (backdrop && _frame)
+        draw = glass_backdrop_draw(QPoint(key.offset_x, key.offset_y), QSize(key.width, key.height),
+                                   backdrop->size());
+    if (!draw) {
+        _cache = layers.overlay;
+        _cache_key = key;
+        return *_cache;
+    }
 
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF glass = QRectF(0, 0, w, h).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath path = glass_path(glass, radius);
-    // Kept for every step, so the outer half of the rim stroke is cut away too.
-    p.setClipPath(path);
+    // Only the piece behind the surface is deepened, with a pixel more on each side so that
+    // smooth sampling at its edges reads the same neighbours.
+    const QRect piece
+        = draw->source.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(backdrop->rect());
+    const QImage deep = glass_deepened(backdrop->copy(piece), _tint, MAX_BACKDROP_LUMINANCE);
 
-    if (_backdrop) {
-        // Without a frame the backdrop cannot be placed, so it is asked for but not drawn.
-        const std::optional<QImage> backdrop = _backdrop();
-        if (backdrop && _frame) {
-            const QPoint off(key.offset_x, key.offset_y);
-            if (const auto draw = glass_backdrop_draw(off, QSize(w, h), backdrop->size())) {
-                // Only the piece behind the surface is deepened, with a pixel more on each side
-                // so that smooth sampling at its edges reads the same neighbours.
-                const QRect piece = draw->source.toAlignedRect()
-                                        .adjusted(-1, -1, 1, 1)
-                                        .intersected(backdrop->rect());
-                const QImage deep
-                    = glass_deepened(backdrop->copy(piece), _tint, MAX_BACKDROP_LUMINANCE);
-                p.drawImage(draw->target, deep, draw->source.translated(-piece.topLeft()));
-            }
+    // Enlarged bilinear into the device pixels whose centres lie in the target, sampled at the
+    // same points as a smooth drawImage of the source rectangle into the target.
+    const double dpr = key.dpr;
+    const QRectF target(draw->target.topLeft() * dpr, draw->target.size() * dpr);
+    const auto first
+        = [](double edge, int n) { return std::clamp(int(std::ceil(edge - 0.5)), 0, n); };
+    const int x0 = first(target.left(), size.width()), x1 = first(target.right(), size.width());
+    const int y0 = first(target.top(), size.height()), y1 = first(target.bottom(), size.height());
+    _scaled.create(size.height(), size.width(), CV_8UC4);
+    if (x0 > 0 || y0 > 0 || x1 < size.width() || y1 < size.height())
+        _scaled.setTo(cv::Scalar::all(0));
+    if (x1 > x0 && y1 > y0) {
+        const cv::Mat from(deep.height(), deep.width(), CV_8UC4,
+                           const_cast<uchar *>(deep.constBits()), size_t(deep.bytesPerLine()));
+        const double ax = draw->source.width() / target.width();
+        const double ay = draw->source.height() / target.height();
+        const QPointF s0 = draw->source.topLeft() - QPointF(piece.topLeft());
+        const cv::Matx23d to_source(ax, 0, s0.x() + (x0 + 0.5 - target.left()) * ax - 0.5, 0, ay,
+                                    s0.y() + (y0 + 0.5 - target.top()) * ay - 0.5);
+        cv::Mat into = _scaled(cv::Rect(x0, y0, x1 - x0, y1 - y0));
+        cv::warpAffine(from, into, to_source, into.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_REPLICATE);
+    }
+
+    // The last image is written over when nobody else holds it.
+    QImage img
+        = _cache && _cache->size() == size && _cache->isDetached() ? std::move(*_cache) : QImage();
+    _cache.reset();
+    if (img.isNull() || img.format() != QImage::Format_ARGB32_Premultiplied)
+        img = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    // The overlay over the backdrop cut to the outline, o + b·keep premultiplied, byte by byte:
+    // the enlarged backdrop is opaque where it lies and transparent elsewhere, so its alpha byte
+    // gives the result's alpha by the same sum.
+    const int bytes = 4 * size.width();
+    for (int y = 0; y < size.height(); ++y) {
+        const uint8_t *o = layers.overlay.constScanLine(y);
+        const uint8_t *b = _scaled.ptr<uint8_t>(y);
+        const uint8_t *k = layers.keep.ptr<uint8_t>(y);
+        uint8_t *d = img.scanLine(y);
+        for (int i = 0; i < bytes; ++i) {
+            const unsigned v = unsigned(b[i]) * k[i];
+            d[i] = uint8_t(o[i] + ((v + (v >> 8) + 0x80) >> 8));
         }
     }
-    p.fillPath(path, _tint);
-    paint_glass_edge(p, path, glass, EDGE_STRENGTH);
-    p.end();
 
     _cache = std::move(img);
     _cache_key = key;

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include <opencv2/core.hpp>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -112,6 +114,22 @@ protected:
 
 private:
     QPoint _offset() const;
+    // What does not change with the backdrop, for one size, radius, tint and pixel ratio: the
+    // outline's coverage and the tint with the edge light.
+    struct Layers
+    {
+        struct Shape
+        {
+            int width = 0, height = 0;
+            double radius = 0.0;
+            std::array<int, 4> tint {};
+            double dpr = 1.0;
+            bool operator==(const Shape &) const = default;
+        } shape;
+        QImage overlay;
+        cv::Mat keep; // per byte of a device pixel, how much of the backdrop shows (0 to 255)
+    };
+    const Layers &_layers_for(const GlassCacheKey &key);
 
     QColor _tint;
     BackdropProvider _backdrop;
@@ -119,4 +137,6 @@ private:
     double _reveal = 1.0;
     std::optional<QImage> _cache;
     std::optional<GlassCacheKey> _cache_key;
+    std::optional<Layers> _layers;
+    cv::Mat _scaled; // the enlarged backdrop, kept from one composition to the next
 };

@@ -65,6 +65,7 @@ private slots:
     void moves_relative_to_the_view_recompose_data();
     void moves_relative_to_the_view_recompose();
     void backdrop_version_recomposes();
+    void a_held_image_is_never_written_over();
     void samples_the_backdrop_behind_it();
     void without_backdrop_is_tint_and_edge();
     void zero_size_composes_one_pixel();
@@ -256,6 +257,22 @@ void TestGlassSurface::backdrop_version_recomposes()
 
     v.view.set_blur(true);
     QCOMPARE(composed(s).pixel(100, 60), blurred);
+}
+
+void TestGlassSurface::a_held_image_is_never_written_over()
+{
+    // The composed image is reused for the next backdrop only while nobody else holds it.
+    BlurredView v;
+    GlassSurface s(&v.view, 28.0, GlassSurface::DEFAULT_TINT, v.provider(), &v.view);
+    s.setGeometry(100, 40, 200, 80);
+    const QImage held = s._composite();
+    const QImage before = held.copy();
+    v.view.set_frame(Frame(400, 800, CV_8UC3, cv::Scalar(250, 250, 250)));
+    v.view.set_blur(false);
+    v.view.set_blur(true); // a new backdrop, from the white frame
+    const QImage &now = s._composite();
+    QVERIFY(now.pixel(100, 60) != before.pixel(100, 60));
+    QCOMPARE(held, before);
 }
 
 void TestGlassSurface::samples_the_backdrop_behind_it()
@@ -519,16 +536,25 @@ void TestGlassSurface::dark_video_keeps_the_plain_tint()
         p.fillPath(path, tint);
         paint_glass_edge(p, path, glass, GlassSurface::EDGE_STRENGTH);
     }
-    const QImage got = composed(s);
-    const QImage want = plain.convertToFormat(QImage::Format_ARGB32);
+    // Compared premultiplied, as composed. The glass lays the tint and the edge over the
+    // backdrop as one layer where the reference paints them one by one, each step rounding on
+    // its own: three units at most (on the antialiased outline), under half a unit on average.
+    const QImage &got = s._composite();
     int worst = 0;
+    double sum = 0.0;
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 200; ++x) {
-            const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            const QRgb a = reinterpret_cast<const QRgb *>(got.constScanLine(y))[x];
+            const QRgb b = reinterpret_cast<const QRgb *>(plain.constScanLine(y))[x];
+            for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b),
+                                qAlpha(a) - qAlpha(b)}) {
+                worst = std::max(worst, std::abs(d));
+                sum += std::abs(d);
+            }
         }
-    QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+    QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
+    const double mean = sum / (4 * 200 * 120);
+    QVERIFY2(mean < 0.5, qPrintable(QString::number(mean)));
 }
 
 void TestGlassSurface::texts_stay_readable_over_white_data()
