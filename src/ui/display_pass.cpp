@@ -59,13 +59,26 @@ inline uint32_t table_pixel(uint8_t b, uint8_t g, uint8_t r, const AdjustTables 
     return uint32_t(m[b]) | uint32_t(m[g]) << 8 | uint32_t(m[r]) << 16 | OPAQUE;
 }
 
-void rows_full(const Frame &src, Frame &dst, const AdjustTables &t, const cv::Range &r)
+// Where a band writes: picture row y's columns x0..x1 start at at(y).
+struct RowsOut
 {
+    uint8_t *data; // column x0 of row y0
+    size_t step;
+    int x0, y0, x1;
+
+    static RowsOut frame(Frame &f) { return {f.data, f.step[0], 0, 0, f.cols}; }
+    static RowsOut area(const DisplayArea &a) { return {a.data, a.step, a.x0, a.y0, a.x1}; }
+    uint32_t *at(int y) const { return reinterpret_cast<uint32_t *>(data + size_t(y - y0) * step); }
+};
+
+void rows_full(const Frame &src, const RowsOut &out, const AdjustTables &t, const cv::Range &r)
+{
+    const int n = out.x1 - out.x0;
     for (int y = r.start; y < r.end; ++y) {
-        const uint8_t *s = src.ptr<uint8_t>(y);
-        auto *d = dst.ptr<uint32_t>(y);
-        int x = t.simd ? kernel_row(s, d, src.cols, t.kernel) : 0;
-        for (s += 3 * x; x < src.cols; ++x, s += 3)
+        const uint8_t *s = src.ptr<uint8_t>(y) + 3 * out.x0;
+        uint32_t *d = out.at(y);
+        int x = t.simd ? kernel_row(s, d, n, t.kernel) : 0;
+        for (s += 3 * x; x < n; ++x, s += 3)
             d[x] = table_pixel(s[0], s[1], s[2], t);
     }
 }
@@ -222,29 +235,30 @@ inline uint8_t cubic_byte(const float s[4], const int16_t w[4], int e, int float
     return uint8_t(std::clamp(v, 0, 255));
 }
 
-void rows_scaled(const Frame &src, Frame &dst, const ScalePlan &p, const AdjustTables &t,
+void rows_scaled(const Frame &src, const RowsOut &out, const ScalePlan &p, const AdjustTables &t,
                  const cv::Range &r)
 {
     AcrossRows across(src, p);
     const int taps = p.taps;
+    const int x0 = out.x0, x1 = out.x1;
     for (int y = r.start; y < r.end; ++y) {
         const int32_t *sy = p.ys.data() + size_t(y) * taps;
         const int16_t *w = p.yw.data() + size_t(y) * taps;
-        auto *d = dst.ptr<uint32_t>(y);
+        uint32_t *d = out.at(y); // the picture's column x0
         if (!p.cubic) {
             const int16_t *r0[3], *r1[3];
             // Both rows first: filling the second must not evict the first.
             for (int c = 0; c < 3; ++c)
-                r0[c] = across.linear(sy[0], c);
+                r0[c] = across.linear(sy[0], c) + x0;
             for (int c = 0; c < 3; ++c)
-                r1[c] = across.linear(sy[1], c);
-            int x = kernel_down_linear(r0, r1, w[0], w[1], d, p.dw, t.kernel);
-            for (; x < p.dw; ++x) {
+                r1[c] = across.linear(sy[1], c) + x0;
+            int x = x0 + kernel_down_linear(r0, r1, w[0], w[1], d, x1 - x0, t.kernel);
+            for (; x < x1; ++x) {
                 uint8_t v[3];
                 for (int c = 0; c < 3; ++c)
-                    v[c]
-                        = uint8_t((((w[0] * r0[c][x]) >> 16) + ((w[1] * r1[c][x]) >> 16) + 2) >> 2);
-                d[x] = table_pixel(v[0], v[1], v[2], t);
+                    v[c] = uint8_t(
+                        (((w[0] * r0[c][x - x0]) >> 16) + ((w[1] * r1[c][x - x0]) >> 16) + 2) >> 2);
+                d[x - x0] = table_pixel(v[0], v[1], v[2], t);
             }
         } else {
             const float *rows[4][3];
@@ -252,18 +266,44 @@ void rows_scaled(const Frame &src, Frame &dst, const ScalePlan &p, const AdjustT
                 for (int c = 0; c < 3; ++c)
                     rows[k][c] = across.cubic(sy[k], c);
             // Whole pixels whose three bytes round in floating point go to the kernel.
-            const int vector_px = std::min(p.dw, p.float_bytes / 3);
-            int x = kernel_down_cubic(rows, w, d, vector_px, t.kernel);
-            for (; x < p.dw; ++x) {
+            const int vector_end = std::min(x1, p.float_bytes / 3);
+            int x = x0;
+            if (vector_end > x0) {
+                const float *from[4][3];
+                for (int k = 0; k < 4; ++k)
+                    for (int c = 0; c < 3; ++c)
+                        from[k][c] = rows[k][c] + x0;
+                x += kernel_down_cubic(from, w, d, vector_end - x0, t.kernel);
+            }
+            for (; x < x1; ++x) {
                 uint8_t v[3];
                 for (int c = 0; c < 3; ++c) {
                     const float s[4] = {rows[0][c][x], rows[1][c][x], rows[2][c][x], rows[3][c][x]};
                     v[c] = cubic_byte(s, w, 3 * x + c, p.float_bytes);
                 }
-                d[x] = table_pixel(v[0], v[1], v[2], t);
+                d[x - x0] = table_pixel(v[0], v[1], v[2], t);
             }
         }
     }
+}
+
+// Row bands of `rows` that `fill(range)` writes, on OpenCV's threads.
+template<class Fill> void run_bands(const cv::Range &rows, const Fill &fill)
+{
+    // OpenCV's worker pool orders the bands after the caller and the caller after the bands with
+    // its own atomics, which the race checker cannot see; these say so where it runs (the frames
+    // read here were drawn by the program's own code, so it checks them).
+    static char before, after;
+    tsan_release(&before);
+    cv::parallel_for_(
+        rows,
+        [&](const cv::Range &r) {
+            tsan_acquire(&before);
+            fill(r);
+            tsan_release(&after);
+        },
+        std::max(1, (rows.end - rows.start) / BAND_ROWS));
+    tsan_acquire(&after);
 }
 
 // A new display frame of rows × cols whose row bands `fill(out, range)` writes on OpenCV's threads.
@@ -275,20 +315,7 @@ template<class Fill> Frame in_bands(int rows, int cols, const Fill &fill, Frame 
     if (out.rows != rows || out.cols != cols || out.type() != CV_8UC4 || !out.isContinuous()
         || !out.u || out.u->refcount != 1)
         out = Frame(rows, cols, CV_8UC4);
-    // OpenCV's worker pool orders the bands after the caller and the caller after the bands with
-    // its own atomics, which the race checker cannot see; these say so where it runs (the frames
-    // read here were drawn by the program's own code, so it checks them).
-    static char before, after;
-    tsan_release(&before);
-    cv::parallel_for_(
-        cv::Range(0, rows),
-        [&](const cv::Range &r) {
-            tsan_acquire(&before);
-            fill(out, r);
-            tsan_release(&after);
-        },
-        std::max(1, rows / BAND_ROWS));
-    tsan_acquire(&after);
+    run_bands(cv::Range(0, rows), [&](const cv::Range &r) { fill(out, r); });
     return out;
 }
 
@@ -363,7 +390,8 @@ Frame display_pass(const Frame &bgr, const AdjustTables &t, Frame spare)
         return out;
     }
     return in_bands(
-        bgr.rows, bgr.cols, [&](Frame &out, const cv::Range &r) { rows_full(bgr, out, t, r); },
+        bgr.rows, bgr.cols,
+        [&](Frame &out, const cv::Range &r) { rows_full(bgr, RowsOut::frame(out), t, r); },
         std::move(spare));
 }
 
@@ -390,8 +418,38 @@ Frame display_pass_scaled(const Frame &bgr, const ScalePlan &plan, const AdjustT
               && scale_plan_fused(plan));
     return in_bands(
         plan.dh, plan.dw,
-        [&](Frame &out, const cv::Range &r) { rows_scaled(bgr, out, plan, t, r); },
+        [&](Frame &out, const cv::Range &r) { rows_scaled(bgr, RowsOut::frame(out), plan, t, r); },
         std::move(spare));
+}
+
+void display_pass_into(const Frame &bgr, const AdjustTables &t, const DisplayArea &to)
+{
+    CV_Assert(bgr.type() == CV_8UC3 && 0 <= to.x0 && to.x0 <= to.x1 && to.x1 <= bgr.cols
+              && 0 <= to.y0 && to.y0 <= to.y1 && to.y1 <= bgr.rows);
+    if (to.x1 == to.x0 || to.y1 == to.y0)
+        return;
+    if (!t.lookup && !t.blend) {
+        cv::Mat out(to.y1 - to.y0, to.x1 - to.x0, CV_8UC4, to.data, to.step);
+        // Into `out` itself: its size and type are the ones asked for, so nothing is allocated.
+        cv::cvtColor(bgr(cv::Rect(to.x0, to.y0, to.x1 - to.x0, to.y1 - to.y0)), out,
+                     cv::COLOR_BGR2BGRA);
+        CV_Assert(out.data == to.data);
+        return;
+    }
+    run_bands(cv::Range(to.y0, to.y1),
+              [&](const cv::Range &r) { rows_full(bgr, RowsOut::area(to), t, r); });
+}
+
+void display_pass_scaled_into(const Frame &bgr, const ScalePlan &plan, const AdjustTables &t,
+                              const DisplayArea &to)
+{
+    CV_Assert(bgr.type() == CV_8UC3 && bgr.cols == plan.sw && bgr.rows == plan.sh && t.simd
+              && scale_plan_fused(plan) && 0 <= to.x0 && to.x0 <= to.x1 && to.x1 <= plan.dw
+              && 0 <= to.y0 && to.y0 <= to.y1 && to.y1 <= plan.dh);
+    if (to.x1 == to.x0 || to.y1 == to.y0)
+        return;
+    run_bands(cv::Range(to.y0, to.y1),
+              [&](const cv::Range &r) { rows_scaled(bgr, RowsOut::area(to), plan, t, r); });
 }
 
 Frame adjust_frame(const Frame &bgr, const AdjustTables &t)

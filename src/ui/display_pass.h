@@ -65,6 +65,23 @@ Frame display_pass_two_thirds(const Frame &bgr, const AdjustTables &t, Frame spa
 Frame display_pass_scaled(const Frame &bgr, const ScalePlan &plan, const AdjustTables &t,
                           Frame spare = {});
 
+// Where a pass writes into pixels of someone else's, 4 bytes a pixel as a display frame's (the
+// window's backing store, while the view paints): the picture's columns x0 to x1 (excluded) of
+// its rows y0 to y1, column x0 of row y0 at `data`, rows `step` bytes apart. Nothing else is
+// written.
+struct DisplayArea
+{
+    uint8_t *data = nullptr;
+    size_t step = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// display_pass and display_pass_scaled for that area of the picture alone, into `to`: the same
+// pixels as the frames they return.
+void display_pass_into(const Frame &bgr, const AdjustTables &t, const DisplayArea &to);
+void display_pass_scaled_into(const Frame &bgr, const ScalePlan &plan, const AdjustTables &t,
+                              const DisplayArea &to);
+
 // `bgr` (CV_8UC3) adjusted by `t` as a new BGR frame: what apply_adjust gives for the same
 // settings, through the tables. For small pictures (the backdrop's thumb).
 Frame adjust_frame(const Frame &bgr, const AdjustTables &t);

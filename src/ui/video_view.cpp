@@ -3,8 +3,11 @@
 #include "display_pass.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
+
+#include <cmath>
 
 QImage _qimage(const Frame &bgr)
 {
@@ -38,6 +41,9 @@ void VideoView::set_veil(double value)
 void VideoView::set_adjust(int bright, double contrast, double sat)
 {
     _tables = make_adjust_tables(bright, contrast, sat);
+    // A picture still to be made is made with the new tables, by a pass they can take.
+    if (_pending != Pass::None)
+        set_frame(_src, Backdrop::Later);
 }
 
 void VideoView::set_frame(const Frame &bgr, Backdrop when)
@@ -57,25 +63,99 @@ void VideoView::set_frame(const Frame &bgr, Backdrop when)
     const bool two_thirds = _tables.simd && 2 * bgr.cols == 3 * b.dw && 2 * bgr.rows == 3 * b.dh;
     const bool scaled = _tables.simd && !half && !two_thirds
         && (bgr.cols != b.dw || bgr.rows != b.dh) && _fused_plan(bgr.cols, bgr.rows, b);
-    // The last display frame is written over when nobody but the view holds it (a test or a
-    // screenshot keeping it gets a new one instead); the image wrapping it goes first.
     _image = QImage(); // never left wrapping a buffer that may be gone
-    Frame spare = std::move(_frame);
-    _frame = Frame();
-    Frame shown = half ? display_pass_half(bgr, _tables, std::move(spare))
-        : two_thirds   ? display_pass_two_thirds(bgr, _tables, std::move(spare))
-        : scaled       ? display_pass_scaled(bgr, _plan, _tables, std::move(spare))
-                       : display_pass(scale_for_display(bgr, b), _tables, std::move(spare));
-
-    _frame = std::move(shown);
-    _image = _qimage(_frame);
-    _image.setDevicePixelRatio(dpr);
+    // Enlarged or shown as it is, the picture is made while painting, straight into the window's
+    // pixels where the painter allows it (a 4K frame copied once less), else on demand into the
+    // display frame. Reduced pictures are made here: the backdrop is built from them.
+    _pending = !half && !two_thirds && b.scale >= 1.0
+        ? (scaled                                     ? Pass::Scaled
+               : bgr.cols == b.dw && bgr.rows == b.dh ? Pass::Full
+                                                      : Pass::None)
+        : Pass::None;
+    if (_pending != Pass::None) {
+        _frame = Frame();
+    } else {
+        // The last display frame is written over when nobody but the view holds it (a test or
+        // a screenshot keeping it gets a new one instead).
+        Frame spare = std::move(_frame);
+        _frame = Frame();
+        Frame shown = half ? display_pass_half(bgr, _tables, std::move(spare))
+            : two_thirds   ? display_pass_two_thirds(bgr, _tables, std::move(spare))
+            : scaled       ? display_pass_scaled(bgr, _plan, _tables, std::move(spare))
+                           : display_pass(scale_for_display(bgr, b), _tables, std::move(spare));
+        _frame = std::move(shown);
+        _image = _qimage(_frame);
+        _image.setDevicePixelRatio(dpr);
+    }
     _pos = QPointF(b.x / dpr, b.y / dpr);
     _geom = QRectF(b.x / dpr, b.y / dpr, b.dw / dpr, b.dh / dpr);
+    _dw = b.dw;
+    _dh = b.dh;
+    _dpr = dpr;
     _whole_pixels = _geom.toRect() == _geom && dpr == 1.0;
 
     if (when == Backdrop::Now)
         rebuild_backdrop_if_due();
+}
+
+const Frame &VideoView::display_frame() const
+{
+    if (_pending != Pass::None) {
+        _frame = _pending == Pass::Scaled ? display_pass_scaled(_src, _plan, _tables)
+                                          : display_pass(_src, _tables);
+        _image = _qimage(_frame);
+        _image.setDevicePixelRatio(_dpr);
+        _pending = Pass::None;
+    }
+    return _frame;
+}
+
+bool VideoView::_paint_into(QPainter &p)
+{
+    // Only a raster painter on an image of 4-byte pixels, not shared, whose transform is the
+    // pixel ratio and a move to whole device pixels: what the backing store gives on every
+    // platform with a raster window.
+    QPaintEngine *engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    auto *target = static_cast<QImage *>(engine->paintDevice());
+    const QImage::Format f = target->format();
+    if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied
+         && f != QImage::Format_ARGB32)
+        || !target->isDetached())
+        return false;
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale || std::abs(t.m11() - _dpr) > 1e-9
+        || std::abs(t.m22() - _dpr) > 1e-9)
+        return false;
+    const QRectF exact = t.mapRect(_geom);
+    const QRect picture = exact.toRect();
+    if (std::abs(exact.left() - picture.left()) > 1e-6
+        || std::abs(exact.top() - picture.top()) > 1e-6 || picture.width() != _dw
+        || picture.height() != _dh)
+        return false;
+
+    // What this paint may change: the paint event's region, on the device already.
+    const QRegion system = engine->systemClip();
+    QRegion area = (system.isEmpty() ? QRegion(target->rect()) : system) & target->rect() & picture;
+    if (p.hasClipping())
+        area &= t.map(p.clipRegion());
+    uchar *bits = target->bits();
+    for (const QRect &r : area) {
+        const DisplayArea to {bits + size_t(r.top()) * size_t(target->bytesPerLine())
+                                  + size_t(r.left()) * 4,
+                              size_t(target->bytesPerLine()),
+                              r.left() - picture.left(),
+                              r.top() - picture.top(),
+                              r.right() + 1 - picture.left(),
+                              r.bottom() + 1 - picture.top()};
+        if (_pending == Pass::Scaled)
+            display_pass_scaled_into(_src, _plan, _tables, to);
+        else
+            display_pass_into(_src, _tables, to);
+    }
+    return true;
 }
 
 bool VideoView::_fused_plan(int iw, int ih, const Letterbox &b)
@@ -95,6 +175,7 @@ void VideoView::rebuild_backdrop_if_due()
 
 void VideoView::clear_frame()
 {
+    _pending = Pass::None;
     _src = Frame();
     _image = QImage();
     _frame = Frame();
@@ -127,12 +208,14 @@ std::optional<QImage> VideoView::backdrop() const
 
 void VideoView::_rebuild_backdrop()
 {
-    if (_frame.empty())
+    if (_frame.empty() && _pending == Pass::None)
         return;
     // From the smaller of the source and the display frame: a 1080p source on a 4K screen is
     // reduced from its own 2 million pixels, not from the 8 million it is shown at, and adjusted
-    // at thumb size as the display frame was.
-    const bool from_source = !_src.empty() && _src.total() < _frame.total();
+    // at thumb size as the display frame was. A picture made while painting has no display
+    // frame to take it from.
+    const bool from_source
+        = !_src.empty() && (_pending != Pass::None || _src.total() < _frame.total());
     Frame buf = from_source
         ? build_backdrop(_src, _geom, width(), height(), BLUR_DIV,
                          [this](const Frame &thumb) { return adjust_frame(thumb, _tables); })
@@ -147,7 +230,8 @@ void VideoView::_rebuild_backdrop()
 void VideoView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (_image.isNull() || !_whole_pixels) {
+    const bool picture = _pending != Pass::None || !_image.isNull();
+    if (!picture || !_whole_pixels) {
         p.fillRect(rect(), Qt::black);
     } else {
         // The picture is opaque and lands on whole device pixels: only the bars need black,
@@ -156,8 +240,10 @@ void VideoView::paintEvent(QPaintEvent *)
         for (const QRect &r : bars)
             p.fillRect(r, Qt::black);
     }
-    if (!_image.isNull())
+    if (picture && (_pending == Pass::None || !_paint_into(p))) {
+        display_frame(); // made now if it was left to the paint
         p.drawImage(_pos, _image);
+    }
     const double v = _veil.value();
     if (v > 0.003)
         p.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(255 * std::min(1.0, v))));

@@ -7,6 +7,7 @@
 #include "tween.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -59,7 +60,9 @@ public:
 
     // What is shown, for the window and for tests.
     const Frame &source_frame() const { return _src; }
-    const Frame &display_frame() const { return _frame; }
+    // The display frame; for enlarged pictures and those shown as they are, made when first asked
+    // for (painting writes those straight into the window where it can).
+    const Frame &display_frame() const;
     QPointF image_pos() const { return _pos; }
     QRectF picture_geometry() const { return _geom; }
 
@@ -81,11 +84,19 @@ private:
     // The scaling plan for a source of iw × ih shown as `b`, made again only when the sizes or
     // the interpolation change; whether the fused pass takes it.
     bool _fused_plan(int iw, int ih, const Letterbox &b);
+    // The pending pass straight into the painter's image, when it paints on one the pass can
+    // write (whether it did).
+    bool _paint_into(QPainter &p);
 
     Clock _clock;
     Frame _src;
-    Frame _frame;
-    QImage _image; // wraps _frame; replaced together with it
+    // The pass the current source still waits for: none once _frame holds it.
+    enum class Pass { None, Full, Scaled };
+    mutable Pass _pending = Pass::None;
+    mutable Frame _frame;
+    mutable QImage _image; // wraps _frame; replaced together with it
+    int _dw = 0, _dh = 0; // the picture's size in device pixels
+    double _dpr = 1.0;
     QPointF _pos;
     QRectF _geom;
     bool _whole_pixels = false; // _geom lies on whole pixels at ratio 1: paint() fills bars only

@@ -12,6 +12,15 @@
 
 namespace {
 
+// A frame of random pixels: every byte of the scaling and the adjustments shows in it.
+Frame noise(int w, int h, uint64_t seed)
+{
+    Frame f(h, w, CV_8UC3);
+    cv::RNG rng(seed);
+    rng.fill(f, cv::RNG::UNIFORM, 0, 256);
+    return f;
+}
+
 Frame solid(int w, int h, cv::Scalar bgr)
 {
     return Frame(h, w, CV_8UC3, bgr);
@@ -45,6 +54,8 @@ private slots:
     void backdrop_of_an_enlarged_picture_data();
     void backdrop_of_an_enlarged_picture();
     void left_press_clicks_and_double_click_follows();
+    void paints_straight_into_an_image_data();
+    void paints_straight_into_an_image();
 };
 
 void TestVideoView::frame_is_letterboxed_in_device_pixels_data()
@@ -345,6 +356,81 @@ void TestVideoView::left_press_clicks_and_double_click_follows()
     QCOMPARE(clicked.count(), 1);
     QTest::mouseDClick(&v, Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(doubled.count(), 1);
+}
+
+void TestVideoView::paints_straight_into_an_image_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<int>("bright");
+    QTest::addColumn<double>("sat");
+    QTest::addColumn<int>("format");
+    // Enlarged (bicubic) and shown as it is, neutral and adjusted, odd sizes and bars, into the
+    // formats backing stores use; the region painted is cut as a panel's neighbours cut it.
+    const int rgb32 = QImage::Format_RGB32, premul = QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("enlarged, adjusted") << QSize(97, 55) << QSize(301, 170) << 20 << 1.4 << rgb32;
+    QTest::newRow("enlarged, neutral") << QSize(97, 55) << QSize(301, 170) << 0 << 1.0 << premul;
+    QTest::newRow("enlarged, pillarbox")
+        << QSize(60, 45) << QSize(333, 170) << -30 << 0.5 << premul;
+    QTest::newRow("as it is, adjusted") << QSize(301, 170) << QSize(301, 170) << 20 << 1.4 << rgb32;
+    QTest::newRow("as it is, neutral") << QSize(301, 170) << QSize(301, 170) << 0 << 1.0 << rgb32;
+    QTest::newRow("as it is, letterbox")
+        << QSize(301, 120) << QSize(301, 170) << 10 << 1.0 << premul;
+}
+
+void TestVideoView::paints_straight_into_an_image()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, view);
+    QFETCH(int, bright);
+    QFETCH(double, sat);
+    QFETCH(int, format);
+    const Frame f = noise(source.width(), source.height(), 11);
+    const QRect pic = [&] {
+        VideoView v;
+        v.resize(view);
+        v.set_frame(f);
+        return v.picture_geometry().toRect();
+    }();
+
+    // What the view shows, from its display frame.
+    VideoView ref;
+    ref.resize(view);
+    ref.set_adjust(bright, 1.0 + bright / 100.0, sat);
+    ref.set_frame(f);
+    const Frame want = ref.display_frame().clone();
+    QCOMPARE(want.cols, pic.width());
+
+    // Painted into images, whole and through a region of three rectangles, over a marker.
+    const QRegion parts = QRegion(0, 0, view.width() - 70, view.height())
+        + QRegion(view.width() - 70, 0, 70, 9) + QRegion(view.width() - 20, 9, 20, 40);
+    for (const QRegion &region : {QRegion(QRect(QPoint(0, 0), view)), parts}) {
+        VideoView v;
+        v.resize(view);
+        v.set_adjust(bright, 1.0 + bright / 100.0, sat);
+        v.set_frame(f);
+        QImage img(view, QImage::Format(format));
+        const QRgb marker = qRgb(1, 2, 3);
+        img.fill(marker);
+        v.render(&img, QPoint(), region);
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x) {
+                const QRgb got = img.pixel(x, y);
+                QRgb expect = marker;
+                if (region.contains(QPoint(x, y))) {
+                    const cv::Vec4b w = pic.contains(x, y)
+                        ? want.at<cv::Vec4b>(y - pic.top(), x - pic.left())
+                        : cv::Vec4b(0, 0, 0, 255);
+                    expect = qRgb(w[2], w[1], w[0]);
+                }
+                if (got != expect)
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2): %3 for %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(got, 8, 16)
+                                         .arg(expect, 8, 16)));
+            }
+    }
 }
 
 QTEST_MAIN(TestVideoView)
