@@ -37,9 +37,20 @@ void GlassGroup::add(QLayout *item)
 
 void GlassGroup::paintEvent(QPaintEvent *)
 {
+    // The box repaints with every new backdrop behind the panel; drawn once per size and pixel
+    // ratio, it is then only laid over it (an antialiased rounded box of a tall group cost more
+    // than a millisecond at each).
+    const double dpr = devicePixelRatioF();
+    if (_box_image.size() != size() * dpr || _box_image.devicePixelRatio() != dpr) {
+        _box_image = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        _box_image.setDevicePixelRatio(dpr);
+        _box_image.fill(Qt::transparent);
+        QPainter p(&_box_image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(OUTLINE, 1.0));
+        p.setBrush(FILL);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), RADIUS, RADIUS);
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(OUTLINE, 1.0));
-    p.setBrush(FILL);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), RADIUS, RADIUS);
+    p.drawImage(QPointF(0, 0), _box_image);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 class QLayout;
@@ -35,4 +36,5 @@ protected:
 private:
     QVBoxLayout *_box;
     int _count = 0;
+    QImage _box_image; // the box as painted, for the current size and pixel ratio
 };
