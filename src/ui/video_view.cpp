@@ -64,14 +64,12 @@ void VideoView::set_frame(const Frame &bgr, Backdrop when)
     const bool scaled = _tables.simd && !half && !two_thirds
         && (bgr.cols != b.dw || bgr.rows != b.dh) && _fused_plan(bgr.cols, bgr.rows, b);
     _image = QImage(); // never left wrapping a buffer that may be gone
-    // Enlarged or shown as it is, the picture is made while painting, straight into the window's
-    // pixels where the painter allows it (a 4K frame copied once less), else on demand into the
-    // display frame. Reduced pictures are made here: the backdrop is built from them.
-    _pending = !half && !two_thirds && b.scale >= 1.0
-        ? (scaled                                     ? Pass::Scaled
-               : bgr.cols == b.dw && bgr.rows == b.dh ? Pass::Full
-                                                      : Pass::None)
-        : Pass::None;
+    // Scaled by the plan or shown as it is, the picture is made while painting, straight into
+    // the window's pixels where the painter allows it (a 4K frame copied once less), else on
+    // demand into the display frame. Exact halves and two thirds are made here.
+    _pending = scaled                                                  ? Pass::Scaled
+        : !half && !two_thirds && bgr.cols == b.dw && bgr.rows == b.dh ? Pass::Full
+                                                                       : Pass::None;
     if (_pending != Pass::None) {
         _frame = Frame();
     } else {
