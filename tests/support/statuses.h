@@ -20,10 +20,16 @@ public:
             },
             Qt::DirectConnection);
     }
+    // A list of its own, made under the lock: a copy sharing the worker's list would be detached
+    // (read) by the caller while the worker, no longer seeing it shared, grows it in place.
     QStringList all() const
     {
         std::lock_guard g(_m);
-        return _all;
+        QStringList copy;
+        copy.reserve(_all.size());
+        for (const QString &s : _all)
+            copy.append(s);
+        return copy;
     }
     int count(const QString &s) const { return int(all().count(s)); }
     int starting_with(const QString &s) const
