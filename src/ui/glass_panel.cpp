@@ -29,3 +29,8 @@ void GlassPanel::refresh_background()
 {
     _bg->update();
 }
+
+QRegion GlassPanel::opaque_region() const
+{
+    return _bg->isVisible() ? _bg->opaque_region().translated(_bg->pos()) : QRegion();
+}

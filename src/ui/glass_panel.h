@@ -2,6 +2,7 @@
 
 #include "backdrop_provider.h"
 
+#include <QRegion>
 #include <QWidget>
 
 class GlassSurface;
@@ -28,6 +29,9 @@ public:
     void refresh_background();
 
     GlassSurface *background() const { return _bg; }
+    // Where the panel's glass hides the view beneath it, in the panel's coordinates (see
+    // GlassSurface::opaque_region); the view leaves its picture out there.
+    QRegion opaque_region() const;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

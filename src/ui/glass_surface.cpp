@@ -253,6 +253,7 @@ const QImage &GlassSurface::_composite()
     if (!draw) {
         _cache = layers.overlay;
         _cache_key = key;
+        _cache_opaque = false;
         return *_cache;
     }
 
@@ -310,7 +311,21 @@ const QImage &GlassSurface::_composite()
 
     _cache = std::move(img);
     _cache_key = key;
+    _cache_opaque = x0 == 0 && y0 == 0 && x1 == size.width() && y1 == size.height();
     return *_cache;
+}
+
+QRegion GlassSurface::opaque_region()
+{
+    if (_reveal < 1.0)
+        return {};
+    _composite();
+    if (!_cache_opaque)
+        return {};
+    // Clear of the corners' curves and of the outline's partly covered pixels.
+    const int r = int(std::ceil(radius)) + 2;
+    const QRect all = rect();
+    return QRegion(all.adjusted(r, 2, -r, -2)) + QRegion(all.adjusted(2, r, -2, -r));
 }
 
 void GlassSurface::paintEvent(QPaintEvent *)

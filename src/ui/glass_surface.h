@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <QWidget>
 
@@ -98,6 +99,11 @@ public:
     void set_reveal(double value);
     double reveal() const { return _reveal; }
 
+    // Where the surface, as it will paint now, hides what lies beneath it entirely (fully
+    // revealed, the backdrop behind all of it): its inside, away from the rounded corners and the
+    // antialiased outline. Empty otherwise. Composes first when the key has changed.
+    QRegion opaque_region();
+
     // The composed image, composed first when the key has changed.
     const QImage &_composite();
     int64_t _version() const;
@@ -137,6 +143,7 @@ private:
     double _reveal = 1.0;
     std::optional<QImage> _cache;
     std::optional<GlassCacheKey> _cache_key;
+    bool _cache_opaque = false; // the backdrop lies under all of the cached image
     std::optional<Layers> _layers;
     cv::Mat _scaled; // the enlarged backdrop, kept from one composition to the next
 };

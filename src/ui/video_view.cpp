@@ -1,6 +1,7 @@
 #include "video_view.h"
 
 #include "display_pass.h"
+#include "glass_panel.h"
 
 #include <QMouseEvent>
 #include <QPaintEngine>
@@ -108,7 +109,7 @@ const Frame &VideoView::display_frame() const
     return _frame;
 }
 
-bool VideoView::_paint_into(QPainter &p)
+bool VideoView::_paint_into(QPainter &p, const QRegion &covered)
 {
     // Only a raster painter on an image of 4-byte pixels, not shared, whose transform is the
     // pixel ratio and a move to whole device pixels: what the backing store gives on every
@@ -139,6 +140,7 @@ bool VideoView::_paint_into(QPainter &p)
     QRegion area = (system.isEmpty() ? QRegion(target->rect()) : system) & target->rect() & picture;
     if (p.hasClipping())
         area &= t.map(p.clipRegion());
+    area -= t.map(covered);
     uchar *bits = target->bits();
     for (const QRect &r : area) {
         const DisplayArea to {bits + size_t(r.top()) * size_t(target->bytesPerLine())
@@ -225,22 +227,38 @@ void VideoView::_rebuild_backdrop()
     ++_backdrop_version;
 }
 
+QRegion VideoView::_covered() const
+{
+    // The open settings panel's glass is opaque inside: with each new backdrop Qt repaints the
+    // view beneath it first, and a 4K picture's column under the panel was made for nothing.
+    QRegion covered;
+    for (const GlassPanel *g : findChildren<GlassPanel *>(Qt::FindDirectChildrenOnly))
+        if (g->isVisible())
+            covered += g->opaque_region().translated(g->pos());
+    return covered;
+}
+
 void VideoView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const bool picture = _pending != Pass::None || !_image.isNull();
+    const QRegion covered = picture ? _covered() : QRegion();
     if (!picture || !_whole_pixels) {
         p.fillRect(rect(), Qt::black);
     } else {
         // The picture is opaque and lands on whole device pixels: only the bars need black,
         // which spares writing the picture's area twice.
-        const QRegion bars = QRegion(rect()) - _geom.toRect();
+        const QRegion bars = QRegion(rect()) - _geom.toRect() - covered;
         for (const QRect &r : bars)
             p.fillRect(r, Qt::black);
     }
-    if (picture && (_pending == Pass::None || !_paint_into(p))) {
+    if (picture && (_pending == Pass::None || !_paint_into(p, covered))) {
         display_frame(); // made now if it was left to the paint
+        p.save();
+        if (!covered.isEmpty())
+            p.setClipRegion(QRegion(rect()) - covered, Qt::IntersectClip);
         p.drawImage(_pos, _image);
+        p.restore();
     }
     const double v = _veil.value();
     if (v > 0.003)

@@ -86,7 +86,9 @@ private:
     bool _fused_plan(int iw, int ih, const Letterbox &b);
     // The pending pass straight into the painter's image, when it paints on one the pass can
     // write (whether it did).
-    bool _paint_into(QPainter &p);
+    bool _paint_into(QPainter &p, const QRegion &covered);
+    // Where a child hides the view entirely (the open panel's glass), in the view's coordinates.
+    QRegion _covered() const;
 
     Clock _clock;
     Frame _src;

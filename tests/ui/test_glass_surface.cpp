@@ -82,6 +82,8 @@ private slots:
     void texts_stay_readable_over_white();
 
     void panel_background_covers_and_stays_below();
+    void the_view_leaves_out_what_open_glass_hides_data();
+    void the_view_leaves_out_what_open_glass_hides();
 };
 
 void TestGlassSurface::image_size_data()
@@ -601,6 +603,56 @@ void TestGlassSurface::texts_stay_readable_over_white()
             QVERIFY2(ratio >= least,
                      qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(ratio)));
         }
+    }
+}
+
+void TestGlassSurface::the_view_leaves_out_what_open_glass_hides_data()
+{
+    QTest::addColumn<double>("reveal");
+    QTest::addColumn<bool>("blur");
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("open") << 1.0 << true << true;
+    QTest::newRow("sliding in") << 0.6 << true << false;
+    QTest::newRow("no backdrop") << 1.0 << false << false;
+}
+
+void TestGlassSurface::the_view_leaves_out_what_open_glass_hides()
+{
+    QFETCH(double, reveal);
+    QFETCH(bool, blur);
+    QFETCH(bool, hidden);
+    BlurredView v;
+    v.view.set_blur(blur);
+    GlassPanel panel(v.provider(), &v.view);
+    panel.setGeometry(400, 10, 360, 380);
+    panel.set_reveal(reveal);
+    v.view.show();
+    const QRegion opaque = panel.opaque_region().translated(panel.pos());
+    QCOMPARE(opaque.isEmpty(), !hidden);
+
+    // The view alone, over a marker: the picture everywhere but where the glass hides it.
+    const QRgb marker = qRgb(1, 2, 3);
+    QImage alone(v.view.size(), QImage::Format_RGB32);
+    alone.fill(marker);
+    v.view.render(&alone, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const QPoint inside(580, 300), corner(402, 12), beside(200, 200);
+    QCOMPARE(alone.pixel(beside), qRgb(90, 90, 90));
+    QCOMPARE(alone.pixel(corner), qRgb(90, 90, 90));
+    QCOMPARE(alone.pixel(inside) == marker, hidden);
+    if (hidden)
+        QVERIFY(opaque.contains(inside) && !opaque.contains(corner));
+
+    // With the glass over it nothing of the marker is left, and the glass shows as composed.
+    QImage whole(v.view.size(), QImage::Format_RGB32);
+    whole.fill(marker);
+    v.view.render(&whole);
+    for (int y = 0; y < whole.height(); y += 3)
+        for (int x = 0; x < whole.width(); x += 3)
+            QVERIFY2(whole.pixel(x, y) != marker,
+                     qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+    if (hidden) {
+        const QImage &glass = panel.background()->_composite();
+        QCOMPARE(whole.pixel(inside), glass.pixel(inside - panel.pos()));
     }
 }
 
