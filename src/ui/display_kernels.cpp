@@ -297,11 +297,11 @@ ORLAVO_AVX2 inline __m256i across8(const uint8_t *plane, const AcrossTables &t, 
     return sum;
 }
 
-ORLAVO_AVX2 void across_linear(const uint8_t *plane, int16_t *out, const ScalePlan &p)
+ORLAVO_AVX2 void across_linear(const uint8_t *plane, int16_t *out, const ScalePlan &p, int from,
+                               int to)
 {
     const AcrossTables t(p);
-    const int n = p.vector_px;
-    for (int x = 0; x < n; x += 8) {
+    for (int x = from; x < to; x += 8) {
         const __m256i s = _mm256_srai_epi32(across8<false>(plane, t, size_t(x) / 4), 4);
         _mm_storeu_si128(
             reinterpret_cast<__m128i *>(out + x),
@@ -309,11 +309,11 @@ ORLAVO_AVX2 void across_linear(const uint8_t *plane, int16_t *out, const ScalePl
     }
 }
 
-ORLAVO_AVX2 void across_cubic(const uint8_t *plane, float *out, const ScalePlan &p)
+ORLAVO_AVX2 void across_cubic(const uint8_t *plane, float *out, const ScalePlan &p, int from,
+                              int to)
 {
     const AcrossTables t(p);
-    const int n = p.vector_px;
-    for (int x = 0; x < n; x += 8)
+    for (int x = from; x < to; x += 8)
         _mm256_storeu_ps(out + x, _mm256_cvtepi32_ps(across8<true>(plane, t, size_t(x) / 4)));
 }
 
@@ -456,14 +456,14 @@ int kernel_split(const uint8_t *bgr, uint8_t *const planes[3], int n)
     return split(bgr, planes, n);
 }
 
-void kernel_across_linear(const uint8_t *plane, int16_t *out, const ScalePlan &p)
+void kernel_across_linear(const uint8_t *plane, int16_t *out, const ScalePlan &p, int from, int to)
 {
-    across_linear(plane, out, p);
+    across_linear(plane, out, p, from, to);
 }
 
-void kernel_across_cubic(const uint8_t *plane, float *out, const ScalePlan &p)
+void kernel_across_cubic(const uint8_t *plane, float *out, const ScalePlan &p, int from, int to)
 {
-    across_cubic(plane, out, p);
+    across_cubic(plane, out, p, from, to);
 }
 
 int kernel_down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
@@ -511,8 +511,8 @@ int kernel_split(const uint8_t *, uint8_t *const[3], int)
 {
     return 0;
 }
-void kernel_across_linear(const uint8_t *, int16_t *, const ScalePlan &) { }
-void kernel_across_cubic(const uint8_t *, float *, const ScalePlan &) { }
+void kernel_across_linear(const uint8_t *, int16_t *, const ScalePlan &, int, int) { }
+void kernel_across_cubic(const uint8_t *, float *, const ScalePlan &, int, int) { }
 int kernel_down_linear(const int16_t *const[3], const int16_t *const[3], int16_t, int16_t,
                        uint32_t *, int, const KernelParams &)
 {

@@ -123,8 +123,9 @@ void rows_two_thirds(const Frame &src, Frame &dst, const AdjustTables &t, const 
     }
 }
 
-// The rows of sums across that one band of output rows needs, each computed once: the row's
-// bytes split by channel, then combined across. Slots are taken by source row modulo the number
+// The rows of sums across that one band of output rows needs, each computed once and only for
+// the output columns x0 to x1 the band writes: the row's bytes split by channel, then combined
+// across. Slots are taken by source row modulo the number
 // of taps, so that the rows of one output row never share a slot.
 class AcrossRows
 {
@@ -133,8 +134,14 @@ public:
     // frame was some forty allocations of 200 kB a frame, each cleared. Every slot is filled
     // before it is read, so what they held before does not matter; the split rows' padding
     // (read by the last windows, never picked by their shuffles) stays zero.
-    AcrossRows(const Frame &src, const ScalePlan &p)
-        : _src(src), _p(p), _split(scratch().split), _i(scratch().i), _f(scratch().f)
+    AcrossRows(const Frame &src, const ScalePlan &p, int x0, int x1)
+        : _src(src)
+        , _p(p)
+        , _x0(x0)
+        , _x1(x1)
+        , _split(scratch().split)
+        , _i(scratch().i)
+        , _f(scratch().f)
     {
         _stride = size_t(p.dw + 16);
         const size_t bytes = size_t(p.sw + 32);
@@ -176,11 +183,14 @@ private:
         for (int c = 0; c < 3; ++c) {
             const size_t at = (size_t(slot) * 3 + size_t(c)) * _stride;
             const uint8_t *plane = _planes[c];
+            // The kernels' steps of eight output pixels that hold x0 to x1, the rest one by one.
+            const int from = std::min(_p.vector_px, _x0 / 8 * 8);
+            const int to = std::min(_p.vector_px, (_x1 + 7) / 8 * 8);
             if (_p.cubic)
-                kernel_across_cubic(plane, _f.data() + at, _p);
+                kernel_across_cubic(plane, _f.data() + at, _p, from, to);
             else
-                kernel_across_linear(plane, _i.data() + at, _p);
-            for (int dx = _p.vector_px; dx < _p.dw; ++dx) {
+                kernel_across_linear(plane, _i.data() + at, _p, from, to);
+            for (int dx = std::max(_p.vector_px, _x0); dx < _x1; ++dx) {
                 int sum = 0;
                 for (int k = 0; k < t; ++k)
                     sum += plane[_p.xs[size_t(dx * t + k)]] * _p.xw[size_t(dx * t + k)];
@@ -194,6 +204,7 @@ private:
 
     const Frame &_src;
     const ScalePlan &_p;
+    const int _x0, _x1;
     size_t _stride = 0;
     struct Scratch
     {
@@ -238,9 +249,9 @@ inline uint8_t cubic_byte(const float s[4], const int16_t w[4], int e, int float
 void rows_scaled(const Frame &src, const RowsOut &out, const ScalePlan &p, const AdjustTables &t,
                  const cv::Range &r)
 {
-    AcrossRows across(src, p);
-    const int taps = p.taps;
     const int x0 = out.x0, x1 = out.x1;
+    AcrossRows across(src, p, x0, x1);
+    const int taps = p.taps;
     for (int y = r.start; y < r.end; ++y) {
         const int32_t *sy = p.ys.data() + size_t(y) * taps;
         const int16_t *w = p.yw.data() + size_t(y) * taps;
