@@ -388,11 +388,16 @@ void TestVideoView::paints_straight_into_an_image()
     QFETCH(double, sat);
     QFETCH(int, format);
     const Frame f = noise(source.width(), source.height(), 11);
+    // In device pixels: on a screen of pixel ratio 2 (the hidpi run of this test) the image is
+    // twice the view's size, as a backing store is.
+    double dpr = 1.0;
     const QRect pic = [&] {
         VideoView v;
         v.resize(view);
         v.set_frame(f);
-        return v.picture_geometry().toRect();
+        dpr = v.devicePixelRatioF();
+        const QRectF g = v.picture_geometry();
+        return QRectF(g.topLeft() * dpr, g.size() * dpr).toRect();
     }();
 
     // What the view shows, from its display frame.
@@ -411,15 +416,16 @@ void TestVideoView::paints_straight_into_an_image()
         v.resize(view);
         v.set_adjust(bright, 1.0 + bright / 100.0, sat);
         v.set_frame(f);
-        QImage img(view, QImage::Format(format));
+        QImage img(view * dpr, QImage::Format(format));
+        img.setDevicePixelRatio(dpr);
         const QRgb marker = qRgb(1, 2, 3);
         img.fill(marker);
         v.render(&img, QPoint(), region);
-        for (int y = 0; y < view.height(); ++y)
-            for (int x = 0; x < view.width(); ++x) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
                 const QRgb got = img.pixel(x, y);
                 QRgb expect = marker;
-                if (region.contains(QPoint(x, y))) {
+                if (region.contains(QPoint(int(x / dpr), int(y / dpr)))) {
                     const cv::Vec4b w = pic.contains(x, y)
                         ? want.at<cv::Vec4b>(y - pic.top(), x - pic.left())
                         : cv::Vec4b(0, 0, 0, 255);
