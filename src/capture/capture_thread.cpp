@@ -185,7 +185,9 @@ void CaptureThread::run()
         if (!applied->device_index || now < retry_at)
             return false;
         _open(*applied, false);
-        retry_at = _clock() + RETRY_S;
+        // A second after this try began, not after it ended: the tries keep their pace however
+        // long the system takes to list and open its cards.
+        retry_at = now + RETRY_S;
         // A card found again after it failed to open is lost like any other once it stays
         // quiet; a lost one was told so already.
         if (_source && !lost)
