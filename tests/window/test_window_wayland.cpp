@@ -228,7 +228,7 @@ int toggles(int argc, char **argv)
     const auto said = [&](const char *name) { return QFile::exists(QDir(dir).filePath(name)); };
     const auto size_text
         = [&] { return QByteArray::number(w.width()) + ' ' + QByteArray::number(w.height()); };
-    QElapsedTimer settle;
+    QElapsedTimer settle, back;
     return run_steps(
         app,
         {
@@ -242,8 +242,15 @@ int toggles(int argc, char **argv)
             {[&] { return w.isFullScreen() && w.size() == w.screen()->geometry().size(); },
              [&] { settle.start(); }},
             {[&] { return settle.elapsed() > 500; }, [&] { mark(dir, "full", size_text()); }},
-            {[&] { return said("go-back"); }, [&] { w.toggle_fullscreen(); }},
-            {[&] { return !w.isFullScreen() && w.size() == windowed; }, [&] { settle.start(); }},
+            {[&] { return said("go-back"); },
+             [&] {
+                 w.toggle_fullscreen();
+                 back.start();
+             }},
+            // Given up on after 5 s, so that a window that comes back at another size fails the
+            // comparison with that size rather than the wait.
+            {[&] { return !w.isFullScreen() && (w.size() == windowed || back.elapsed() > 5000); },
+             [&] { settle.start(); }},
             {[&] { return settle.elapsed() > 500; }, [&] { mark(dir, "back", size_text()); }},
         });
 }
