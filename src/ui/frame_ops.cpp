@@ -62,29 +62,23 @@ Frame apply_adjust(const Frame &img, const std::optional<Lut> &lut, double sat)
 
 namespace {
 
-// INTER_AREA's result for whole reduction factors kx × ky (not both 2, where the library takes a
-// path of its own): the mean of each block, rounded as the library rounds it. Reads the first
-// three channels of a BGR or B, G, R, 255 picture and gives BGR, in one pass over the picture.
-Frame box_mean(const Frame &src, int kx, int ky)
+// box_mean below into `out`, with column sums of type Sum.
+template<class Sum> Frame box_mean_rows(const Frame &src, Frame &out, int kx, int ky, float scale)
 {
     const int cn = src.channels();
-    const int w = src.cols / kx, h = src.rows / ky;
-    const float scale = 1.f / float(kx * ky);
-    Frame out(h, w, CV_8UC3);
-    // Column sums over whole rows of bytes, fourth channel included, so that the loop is one
-    // the compiler turns into vector adds.
+    const int w = out.cols, h = out.rows;
     const int row_bytes = src.cols * cn;
-    std::vector<int> sums(static_cast<size_t>(row_bytes));
+    std::vector<Sum> sums(static_cast<size_t>(row_bytes));
     for (int y = 0; y < h; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(sums.begin(), sums.end(), Sum(0));
         for (int k = 0; k < ky; ++k) {
             const uchar *s = src.ptr<uchar>(y * ky + k);
-            int *acc = sums.data();
+            Sum *acc = sums.data();
             for (int i = 0; i < row_bytes; ++i)
-                acc[i] += s[i];
+                acc[i] = Sum(acc[i] + s[i]);
         }
         uchar *d = out.ptr<uchar>(y);
-        const int *acc = sums.data();
+        const Sum *acc = sums.data();
         for (int x = 0; x < w; ++x, d += 3) {
             int b = 0, g = 0, r = 0;
             for (int k = 0; k < kx; ++k, acc += cn) {
@@ -98,6 +92,22 @@ Frame box_mean(const Frame &src, int kx, int ky)
         }
     }
     return out;
+}
+
+// INTER_AREA's result for whole reduction factors kx × ky (not both 2, where the library takes a
+// path of its own): the mean of each block, rounded as the library rounds it. Reads the first
+// three channels of a BGR or B, G, R, 255 picture and gives BGR, in one pass over the picture.
+Frame box_mean(const Frame &src, int kx, int ky)
+{
+    const int w = src.cols / kx, h = src.rows / ky;
+    const float scale = 1.f / float(kx * ky);
+    Frame out(h, w, CV_8UC3);
+    // Column sums over whole rows of bytes, fourth channel included, so that the loop is one
+    // the compiler turns into vector adds: of 16-bit words while ky rows of 255 fit in one,
+    // twice as many a step as 32-bit ones.
+    if (ky * 255 <= 65535)
+        return box_mean_rows<uint16_t>(src, out, kx, ky, scale);
+    return box_mean_rows<int>(src, out, kx, ky, scale);
 }
 
 } // namespace
