@@ -66,7 +66,6 @@ struct RowsOut
     size_t step;
     int x0, y0, x1;
 
-    static RowsOut frame(Frame &f) { return {f.data, f.step[0], 0, 0, f.cols}; }
     static RowsOut area(const DisplayArea &a) { return {a.data, a.step, a.x0, a.y0, a.x1}; }
     uint32_t *at(int y) const { return reinterpret_cast<uint32_t *>(data + size_t(y - y0) * step); }
 };
@@ -317,15 +316,28 @@ template<class Fill> void run_bands(const cv::Range &rows, const Fill &fill)
     tsan_acquire(&after);
 }
 
-// A new display frame of rows × cols whose row bands `fill(out, range)` writes on OpenCV's threads.
-template<class Fill> Frame in_bands(int rows, int cols, const Fill &fill, Frame spare)
+// A display frame of rows × cols to write: `spare` where it has that size and nobody else holds
+// it, as a new 4K frame costs some eight thousand page faults, zeroed pages and the unmapping of
+// the last one.
+Frame reused(int rows, int cols, Frame spare)
 {
-    // A spare of the right size that nobody else holds is written over: a new 4K frame costs
-    // some eight thousand page faults, zeroed pages and the unmapping of the last one.
     Frame out = std::move(spare);
     if (out.rows != rows || out.cols != cols || out.type() != CV_8UC4 || !out.isContinuous()
         || !out.u || out.u->refcount != 1)
         out = Frame(rows, cols, CV_8UC4);
+    return out;
+}
+
+// All of a display frame, as an area to write.
+DisplayArea whole(Frame &f)
+{
+    return {f.data, f.step[0], 0, 0, f.cols, f.rows};
+}
+
+// A new display frame of rows × cols whose row bands `fill(out, range)` writes on OpenCV's threads.
+template<class Fill> Frame in_bands(int rows, int cols, const Fill &fill, Frame spare)
+{
+    Frame out = reused(rows, cols, std::move(spare));
     run_bands(cv::Range(0, rows), [&](const cv::Range &r) { fill(out, r); });
     return out;
 }
@@ -392,18 +404,9 @@ AdjustTables make_adjust_tables(int bright, double contrast, double sat)
 
 Frame display_pass(const Frame &bgr, const AdjustTables &t, Frame spare)
 {
-    CV_Assert(bgr.type() == CV_8UC3);
-    if (!t.lookup && !t.blend) {
-        Frame out = std::move(spare);
-        if (!out.u || out.u->refcount != 1)
-            out = Frame();
-        cv::cvtColor(bgr, out, cv::COLOR_BGR2BGRA); // writes over `out` when its size fits
-        return out;
-    }
-    return in_bands(
-        bgr.rows, bgr.cols,
-        [&](Frame &out, const cv::Range &r) { rows_full(bgr, RowsOut::frame(out), t, r); },
-        std::move(spare));
+    Frame out = reused(bgr.rows, bgr.cols, std::move(spare));
+    display_pass_into(bgr, t, whole(out));
+    return out;
 }
 
 Frame display_pass_two_thirds(const Frame &bgr, const AdjustTables &t, Frame spare)
@@ -425,12 +428,9 @@ Frame display_pass_half(const Frame &bgr, const AdjustTables &t, Frame spare)
 Frame display_pass_scaled(const Frame &bgr, const ScalePlan &plan, const AdjustTables &t,
                           Frame spare)
 {
-    CV_Assert(bgr.type() == CV_8UC3 && bgr.cols == plan.sw && bgr.rows == plan.sh && t.simd
-              && scale_plan_fused(plan));
-    return in_bands(
-        plan.dh, plan.dw,
-        [&](Frame &out, const cv::Range &r) { rows_scaled(bgr, RowsOut::frame(out), plan, t, r); },
-        std::move(spare));
+    Frame out = reused(plan.dh, plan.dw, std::move(spare));
+    display_pass_scaled_into(bgr, plan, t, whole(out));
+    return out;
 }
 
 void display_pass_into(const Frame &bgr, const AdjustTables &t, const DisplayArea &to)

@@ -55,6 +55,12 @@ const std::array<double, 256> &linear_light()
     return table;
 }
 
+// WCAG's weighting of the three channels' linear light.
+inline double luminance(const std::array<double, 256> &lin, int r, int g, int b)
+{
+    return 0.2126 * lin[size_t(r)] + 0.7152 * lin[size_t(g)] + 0.0722 * lin[size_t(b)];
+}
+
 // std::lround for the values a mix gives, which are never negative: the library call was most of
 // the deepening's time.
 inline int round_half_up(double x)
@@ -74,9 +80,7 @@ QRgb mix_rgb(QRgb c, QColor toward, double t)
 
 double relative_luminance(QRgb c)
 {
-    const auto &lin = linear_light();
-    return 0.2126 * lin[size_t(qRed(c))] + 0.7152 * lin[size_t(qGreen(c))]
-        + 0.0722 * lin[size_t(qBlue(c))];
+    return luminance(linear_light(), qRed(c), qGreen(c), qBlue(c));
 }
 
 double contrast_ratio(QRgb a, QRgb b)
@@ -95,9 +99,8 @@ double glass_tint_alpha(QRgb behind, QColor tint, double max_luminance)
     const int r = qRed(behind), g = qGreen(behind), b = qBlue(behind);
     const int dr = tint.red() - r, dg = tint.green() - g, db = tint.blue() - b;
     const auto bright = [&](double a) {
-        return 0.2126 * lin[size_t(round_half_up(r + dr * a))]
-            + 0.7152 * lin[size_t(round_half_up(g + dg * a))]
-            + 0.0722 * lin[size_t(round_half_up(b + db * a))]
+        return luminance(lin, round_half_up(r + dr * a), round_half_up(g + dg * a),
+                         round_half_up(b + db * a))
             > max_luminance;
     };
     if (!bright(base))
@@ -187,7 +190,10 @@ GlassCacheKey GlassSurface::_key() const
 
 const GlassSurface::Layers &GlassSurface::_layers_for(const GlassCacheKey &key)
 {
-    const Layers::Shape shape {key.width, key.height, key.radius, key.tint, key.dpr};
+    // The key with what only the backdrop changes left out.
+    GlassCacheKey shape = key;
+    shape.offset_x = shape.offset_y = 0;
+    shape.backdrop_version = 0;
     if (_layers && _layers->shape == shape)
         return *_layers;
 

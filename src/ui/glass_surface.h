@@ -124,14 +124,7 @@ private:
     // outline's coverage and the tint with the edge light.
     struct Layers
     {
-        struct Shape
-        {
-            int width = 0, height = 0;
-            double radius = 0.0;
-            std::array<int, 4> tint {};
-            double dpr = 1.0;
-            bool operator==(const Shape &) const = default;
-        } shape;
+        GlassCacheKey shape; // offset and backdrop version left at zero
         QImage overlay;
         cv::Mat keep; // per byte of a device pixel, how much of the backdrop shows (0 to 255)
     };
