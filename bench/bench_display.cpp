@@ -7,6 +7,7 @@
 // once on the default threads.
 //   bench_display [runs [screens]]   (default 200; QT_QPA_PLATFORM=offscreen for no screen;
 //   "screens" prints the table of screens alone, "glass" the backdrop and glass at 1080p and 4K)
+#include "ui/display_kernels.h"
 #include "ui/glass_panel.h"
 #include "ui/glass_surface.h"
 #include "ui/video_view.h"
@@ -203,6 +204,20 @@ void screens(int runs)
                     rig.paint();
                 },
                 painted));
+        if (display_kernels_best() == KernelLevel::avx512) {
+            // The same path on the kernels of processors without AVX-512, in the same run.
+            set_display_kernel_level(KernelLevel::avx2);
+            Rig narrow(c.to.width(), c.to.height(), MOVED);
+            row("  the same, AVX2 kernels",
+                paired_ms(
+                    runs, src,
+                    [&](int i) {
+                        narrow.view.set_frame(src[size_t(i % FRAMES)]);
+                        narrow.paint();
+                    },
+                    painted));
+            set_display_kernel_level(KernelLevel::avx512);
+        }
         const Letterbox b = letterbox(c.to.width(), c.to.height(), c.from.width(), c.from.height());
         std::snprintf(name, sizeof name, "  resize then pass, no paint");
         row(name,
@@ -338,6 +353,11 @@ int main(int argc, char *argv[])
                 "%.1f, saturation %.1f\n",
                 qPrintable(QGuiApplication::platformName()), runs, MOVED.bright, MOVED.contrast,
                 MOVED.sat);
+    const KernelLevel level = display_kernels_best();
+    std::printf("kernels: %s\n",
+                level == KernelLevel::avx512     ? "AVX-512 (F, BW, VL, VBMI)"
+                    : level == KernelLevel::avx2 ? "AVX2 and FMA"
+                                                 : "none, tables only");
     for (int n : {1, threads}) {
         cv::setNumThreads(n);
         std::printf("\nOpenCV threads: %d\n", cv::getNumThreads());

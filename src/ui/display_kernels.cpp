@@ -1,5 +1,7 @@
 #include "display_kernels.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 
 // Built with -ffp-contract=off (see CMakeLists.txt): the lookup's multiply and adds must round one
@@ -17,6 +19,12 @@
 #define ORLAVO_AVX2 __attribute__((target("avx2,fma")))
 #else
 #define ORLAVO_AVX2
+#endif
+
+#if defined(ORLAVO_X86) && (defined(__GNUC__) || defined(__clang__))
+#define ORLAVO_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw,avx512vl,avx512vbmi")))
+#else
+#define ORLAVO_AVX512
 #endif
 
 #ifdef ORLAVO_X86
@@ -409,30 +417,289 @@ ORLAVO_AVX2 void blend_all(const KernelParams &p, const uint8_t map[256], uint8_
     }
 }
 
+// GCC 12's AVX-512 headers start many results from an undefined register, which its
+// uninitialised-value warnings take for a read of an uninitialised value wherever they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+// AVX-512: sixteen pixels a step, their channels as bytes, B in the first 128-bit lane, G in the
+// second, R in the third. The lookup is two permutes of bytes from its own 256-byte table in four
+// registers, in place of the arithmetic per value; the blend keeps the AVX2 kernels' arithmetic.
+struct Consts512
+{
+    __m512i map0, map1, map2, map3, interleave, zero, w_bg, w_r_half, one_hi;
+    __m512 alpha, beta;
+    __m128i opaque;
+};
+
+// Byte 4i + c of the output from byte 16c + i: the channel lanes to B, G, R, A words.
+struct Interleave
+{
+    alignas(64) uint8_t at[64];
+    Interleave()
+    {
+        for (int i = 0; i < 16; ++i)
+            for (int c = 0; c < 4; ++c)
+                at[4 * i + c] = uint8_t(16 * c + i);
+    }
+};
+
+ORLAVO_AVX512 inline Consts512 consts512(const KernelParams &p)
+{
+    static const Interleave interleave;
+    Consts512 k;
+    k.map0 = _mm512_loadu_si512(p.map.data());
+    k.map1 = _mm512_loadu_si512(p.map.data() + 64);
+    k.map2 = _mm512_loadu_si512(p.map.data() + 128);
+    k.map3 = _mm512_loadu_si512(p.map.data() + 192);
+    k.interleave = _mm512_load_si512(interleave.at);
+    k.zero = _mm512_setzero_si512();
+    k.w_bg = _mm512_set1_epi32(GREY_B | GREY_G << 16);
+    k.w_r_half = _mm512_set1_epi32(GREY_R | GREY_HALF << 16);
+    k.one_hi = _mm512_set1_epi32(1 << 16);
+    k.alpha = _mm512_set1_ps(p.alpha);
+    k.beta = _mm512_set1_ps(p.beta);
+    k.opaque = _mm_set1_epi8(-1);
+    return k;
+}
+
+ORLAVO_AVX512 inline __m512i lanes(__m128i b, __m128i g, __m128i r)
+{
+    return _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(b), g, 1), r, 2);
+}
+
+// Sixteen 32-bit values, at least 0, to bytes, those over 255 as 255.
+ORLAVO_AVX512 inline __m128i to_bytes(__m512i v, const Consts512 &k)
+{
+    return _mm512_cvtusepi32_epi8(_mm512_max_epi32(v, k.zero));
+}
+
+// Every byte through the table: bit 7 picks the table's half, the permutes take the other seven.
+ORLAVO_AVX512 inline __m512i lookup512(__m512i v, const Consts512 &k)
+{
+    const __m512i low = _mm512_permutex2var_epi8(k.map0, v, k.map1);
+    const __m512i high = _mm512_permutex2var_epi8(k.map2, v, k.map3);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+}
+
+// Sixteen values blended with their grey·beta, as the AVX2 blend rounds them.
+ORLAVO_AVX512 inline __m128i blend16(__m512i v, __m512 grey_beta, const Consts512 &k)
+{
+    return to_bytes(_mm512_cvtps_epi32(_mm512_fmadd_ps(_mm512_cvtepi32_ps(v), k.alpha, grey_beta)),
+                    k);
+}
+
+ORLAVO_AVX512 inline __m512i blend512(__m512i v, const Consts512 &k)
+{
+    const __m512i b = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(v));
+    const __m512i g = _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(v, 1));
+    const __m512i r = _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(v, 2));
+    const __m512i sum
+        = _mm512_add_epi32(_mm512_madd_epi16(_mm512_or_si512(b, _mm512_slli_epi32(g, 16)), k.w_bg),
+                           _mm512_madd_epi16(_mm512_or_si512(r, k.one_hi), k.w_r_half));
+    const __m512 grey_beta
+        = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(sum, GREY_SHIFT)), k.beta);
+    return lanes(blend16(b, grey_beta, k), blend16(g, grey_beta, k), blend16(r, grey_beta, k));
+}
+
+// Sixteen pixels' channels (see above), adjusted, as B, G, R, 255 words at `dst`.
+ORLAVO_AVX512 inline void adjust_store16(__m512i v, uint32_t *dst, bool lookup, bool blend,
+                                         const Consts512 &k)
+{
+    if (lookup)
+        v = lookup512(v, k);
+    if (blend)
+        v = blend512(v, k);
+    v = _mm512_inserti32x4(v, k.opaque, 3);
+    _mm512_storeu_si512(dst, _mm512_permutexvar_epi8(k.interleave, v));
+}
+
+ORLAVO_AVX512 int down_cubic512(const float *const rows[4][3], const int16_t w[4], uint32_t *dst,
+                                int n, const KernelParams &p)
+{
+    const Consts512 k = consts512(p);
+    const bool lookup = p.lookup, blend = p.blend; // locals: the stores cannot change them
+    const float unit = 1.f / float(1 << 22);
+    __m512 b[4];
+    for (int t = 0; t < 4; ++t)
+        b[t] = _mm512_set1_ps(float(w[t]) * unit);
+    const float *r[4][3];
+    for (int t = 0; t < 4; ++t)
+        for (int c = 0; c < 3; ++c)
+            r[t][c] = rows[t][c];
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        __m128i v[3];
+        for (int c = 0; c < 3; ++c) {
+            // From the last tap up, each product and sum rounded apart.
+            __m512 s = _mm512_mul_ps(_mm512_loadu_ps(r[3][c] + x), b[3]);
+            s = _mm512_add_ps(_mm512_mul_ps(_mm512_loadu_ps(r[2][c] + x), b[2]), s);
+            s = _mm512_add_ps(_mm512_mul_ps(_mm512_loadu_ps(r[1][c] + x), b[1]), s);
+            s = _mm512_add_ps(_mm512_mul_ps(_mm512_loadu_ps(r[0][c] + x), b[0]), s);
+            v[c] = to_bytes(_mm512_cvtps_epi32(s), k);
+        }
+        adjust_store16(lanes(v[0], v[1], v[2]), dst + x, lookup, blend, k);
+    }
+    if (x + 8 <= n) {
+        const float *rest[4][3];
+        for (int t = 0; t < 4; ++t)
+            for (int c = 0; c < 3; ++c)
+                rest[t][c] = r[t][c] + x;
+        x += down_cubic(rest, w, dst + x, n - x, p);
+    }
+    return x;
+}
+
+ORLAVO_AVX512 int down_linear512(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
+                                 int16_t w1, uint32_t *dst, int n, const KernelParams &p)
+{
+    const Consts512 k = consts512(p);
+    const bool lookup = p.lookup, blend = p.blend;
+    const __m256i b0 = _mm256_set1_epi16(w0), b1 = _mm256_set1_epi16(w1);
+    const __m256i two = _mm256_set1_epi16(2);
+    const int16_t *const a[3] = {r0[0], r0[1], r0[2]}, *const b[3] = {r1[0], r1[1], r1[2]};
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        __m128i v[3];
+        for (int c = 0; c < 3; ++c) {
+            const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a[c] + x));
+            const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b[c] + x));
+            const __m256i sum
+                = _mm256_add_epi16(_mm256_mulhi_epi16(s0, b0), _mm256_mulhi_epi16(s1, b1));
+            // Positive weights of 2048 in all keep the result within a byte.
+            v[c] = _mm256_cvtepi16_epi8(_mm256_srai_epi16(_mm256_add_epi16(sum, two), 2));
+        }
+        adjust_store16(lanes(v[0], v[1], v[2]), dst + x, lookup, blend, k);
+    }
+    return x;
+}
+
+// Byte i of channel c's plane is byte 3i + c of 192: the first permute takes those of the first
+// 128 bytes, the second keeps them and takes the rest from the last 64.
+struct SplitIndex
+{
+    alignas(64) uint8_t first[3][64], second[3][64];
+    SplitIndex()
+    {
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 64; ++i) {
+                const int j = 3 * i + c;
+                first[c][i] = uint8_t(j < 128 ? j : 0);
+                second[c][i] = uint8_t(j < 128 ? i : 64 + j - 128);
+            }
+    }
+};
+
+ORLAVO_AVX512 int split512(const uint8_t *bgr, uint8_t *const planes[3], int n)
+{
+    static const SplitIndex index;
+    __m512i first[3], second[3];
+    for (int c = 0; c < 3; ++c) {
+        first[c] = _mm512_load_si512(index.first[c]);
+        second[c] = _mm512_load_si512(index.second[c]);
+    }
+    uint8_t *const out[3] = {planes[0], planes[1], planes[2]};
+    int x = 0;
+    for (; x + 64 <= n; x += 64) {
+        const uint8_t *s = bgr + 3 * x;
+        const __m512i a = _mm512_loadu_si512(s), b = _mm512_loadu_si512(s + 64),
+                      c = _mm512_loadu_si512(s + 128);
+        for (int ch = 0; ch < 3; ++ch)
+            _mm512_storeu_si512(
+                out[ch] + x,
+                _mm512_permutex2var_epi8(_mm512_permutex2var_epi8(a, first[ch], b), second[ch], c));
+    }
+    uint8_t *const rest[3] = {out[0] + x, out[1] + x, out[2] + x};
+    return x + split(bgr + 3 * x, rest, n - x);
+}
+
+ORLAVO_AVX512 void blend_all512(const KernelParams &p, const uint8_t map[256], uint8_t out[65536])
+{
+    const Consts512 k = consts512(p);
+    for (int g = 0; g < 256; ++g) {
+        const __m512 grey_beta = _mm512_mul_ps(_mm512_set1_ps(static_cast<float>(g)), k.beta);
+        for (int x = 0; x < 256; x += 16) {
+            const __m512i in
+                = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(map + x)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + g * 256 + x),
+                             blend16(in, grey_beta, k));
+        }
+    }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+KernelLevel detect_level()
+{
+#if defined(__GNUC__) || defined(__clang__)
+    // The library's checks include the system saving the registers across switches.
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+        return KernelLevel::none;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"))
+        return KernelLevel::avx512;
+    return KernelLevel::avx2;
+#elif defined(_MSC_VER)
+    int r[4];
+    __cpuid(r, 0);
+    if (r[0] < 7)
+        return KernelLevel::none;
+    __cpuidex(r, 1, 0);
+    const bool fma = r[2] & (1 << 12), os_saves = r[2] & (1 << 27), avx = r[2] & (1 << 28);
+    __cpuidex(r, 7, 0);
+    const bool avx2 = r[1] & (1 << 5);
+    // The system must save the vector registers across switches, too.
+    if (!(fma && os_saves && avx && avx2 && (_xgetbv(0) & 6) == 6))
+        return KernelLevel::none;
+    const bool f = r[1] & (1 << 16), bw = r[1] & (1 << 30), vl = r[1] & (1u << 31),
+               vbmi = r[2] & (1 << 1);
+    // Opmasks and all 512 bits of the 32 registers saved too.
+    if (f && bw && vl && vbmi && (_xgetbv(0) & 0xe6) == 0xe6)
+        return KernelLevel::avx512;
+    return KernelLevel::avx2;
+#else
+    return KernelLevel::none;
+#endif
+}
+
+KernelLevel best_level()
+{
+    static const KernelLevel best = detect_level();
+    return best;
+}
+
+std::atomic<KernelLevel> level_in_use {best_level()};
+
+bool wide()
+{
+    return level_in_use.load(std::memory_order_relaxed) == KernelLevel::avx512;
+}
+
 } // namespace
+
+KernelLevel display_kernels_best()
+{
+    return best_level();
+}
+
+KernelLevel display_kernel_level()
+{
+    return level_in_use.load(std::memory_order_relaxed);
+}
+
+void set_display_kernel_level(KernelLevel level)
+{
+    level_in_use.store(std::min(level, best_level()), std::memory_order_relaxed);
+}
 
 bool display_kernels_available()
 {
-#if defined(__GNUC__) || defined(__clang__)
-    static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return ok;
-#elif defined(_MSC_VER)
-    static const bool ok = [] {
-        int r[4];
-        __cpuid(r, 0);
-        if (r[0] < 7)
-            return false;
-        __cpuidex(r, 1, 0);
-        const bool fma = r[2] & (1 << 12), os_saves = r[2] & (1 << 27), avx = r[2] & (1 << 28);
-        __cpuidex(r, 7, 0);
-        const bool avx2 = r[1] & (1 << 5);
-        // The system must save the vector registers across switches, too.
-        return fma && os_saves && avx && avx2 && (_xgetbv(0) & 6) == 6;
-    }();
-    return ok;
-#else
-    return false;
-#endif
+    return display_kernel_level() != KernelLevel::none;
 }
 
 int kernel_row(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p)
@@ -453,7 +720,7 @@ int kernel_row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint
 
 int kernel_split(const uint8_t *bgr, uint8_t *const planes[3], int n)
 {
-    return split(bgr, planes, n);
+    return wide() ? split512(bgr, planes, n) : split(bgr, planes, n);
 }
 
 void kernel_across_linear(const uint8_t *plane, int16_t *out, const ScalePlan &p, int from, int to)
@@ -469,13 +736,14 @@ void kernel_across_cubic(const uint8_t *plane, float *out, const ScalePlan &p, i
 int kernel_down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
                        int16_t w1, uint32_t *dst, int n, const KernelParams &p)
 {
-    return down_linear(r0, r1, w0, w1, dst, n, p);
+    return wide() ? down_linear512(r0, r1, w0, w1, dst, n, p)
+                  : down_linear(r0, r1, w0, w1, dst, n, p);
 }
 
 int kernel_down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,
                       const KernelParams &p)
 {
-    return down_cubic(rows, w, dst, n, p);
+    return wide() ? down_cubic512(rows, w, dst, n, p) : down_cubic(rows, w, dst, n, p);
 }
 
 void kernel_lookup_all(const KernelParams &p, uint8_t out[256])
@@ -485,11 +753,23 @@ void kernel_lookup_all(const KernelParams &p, uint8_t out[256])
 
 void kernel_blend_all(const KernelParams &p, const uint8_t map[256], uint8_t out[65536])
 {
-    blend_all(p, map, out);
+    if (wide())
+        blend_all512(p, map, out);
+    else
+        blend_all(p, map, out);
 }
 
 #else // not x86-64: the tables do all the work
 
+KernelLevel display_kernels_best()
+{
+    return KernelLevel::none;
+}
+KernelLevel display_kernel_level()
+{
+    return KernelLevel::none;
+}
+void set_display_kernel_level(KernelLevel) { }
 bool display_kernels_available()
 {
     return false;

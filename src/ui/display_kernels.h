@@ -2,13 +2,16 @@
 
 #include "scale_plan.h"
 
+#include <array>
 #include <cstdint>
 
 // Vector row kernels of the display pass, for processors with AVX2 and FMA, chosen at run time
-// (the build's baseline is SSE2). They compute the brightness/contrast lookup, the grey and the
-// saturation blend with the same floating-point and integer steps as the scalar code and OpenCV,
-// and `make_adjust_tables` compares them with those tables over every input before they are used,
-// so a processor or library that rounds otherwise falls back to the tables.
+// (the build's baseline is SSE2); where the processor also has AVX-512 with byte permutes, the
+// scaling kernels take sixteen pixels a step and look bytes up in the lookup's own table. They
+// compute the brightness/contrast lookup, the grey and the saturation blend with the same
+// floating-point and integer steps as the scalar code and OpenCV, and `make_adjust_tables` compares
+// them with those tables over every input before they are used, so a processor or library that
+// rounds otherwise falls back to the tables.
 //
 // A row of `n` pixels, B, G, R in, B, G, R, 255 out. Each kernel returns how many leading pixels it
 // wrote (a multiple of 8); the caller finishes the row.
@@ -19,9 +22,22 @@ struct KernelParams
     bool blend = false; // saturation moved
     float contrast = 1.0f, bright = 0.0f; // the lookup: clamp((x − 128)·contrast + 128 + bright)
     float alpha = 1.0f, beta = 0.0f; // the blend: value·alpha + grey·beta
+    std::array<uint8_t, 256> map {}; // the lookup as a table, identity when none
 };
 
-// Whether this processor runs the kernels.
+enum class KernelLevel {
+    none, // the tables do all the work
+    avx2, // AVX2 and FMA
+    avx512, // and AVX-512 F, BW, VL and VBMI
+};
+
+// The widest kernels this processor runs.
+KernelLevel display_kernels_best();
+// The kernels in use: the best unless lowered, so that tests and benchmarks can hold each level
+// against the same reference. Set before passes run, not while they do.
+KernelLevel display_kernel_level();
+void set_display_kernel_level(KernelLevel level);
+// Whether kernels are in use at all.
 bool display_kernels_available();
 
 int kernel_row(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p);

@@ -55,6 +55,28 @@ Frame random_source(QSize size, bool view, uint64_t seed, Frame *whole = nullptr
                 : big(cv::Rect(0, 0, size.width(), size.height())).clone();
 }
 
+// The kernels this processor runs, from AVX2 up: each is held against the same reference.
+std::vector<KernelLevel> kernel_levels()
+{
+    std::vector<KernelLevel> out;
+    for (const KernelLevel l : {KernelLevel::avx2, KernelLevel::avx512})
+        if (l <= display_kernels_best())
+            out.push_back(l);
+    return out;
+}
+
+const char *level_name(KernelLevel l)
+{
+    return l == KernelLevel::avx512 ? "AVX-512: " : "AVX2: ";
+}
+
+// The kernels of one level while it lives, the best ones again after.
+struct AtLevel
+{
+    explicit AtLevel(KernelLevel l) { set_display_kernel_level(l); }
+    ~AtLevel() { set_display_kernel_level(display_kernels_best()); }
+};
+
 } // namespace
 
 class TestFrameOps : public QObject
@@ -440,16 +462,22 @@ void TestFrameOps::scaled_pass_equals_resize_then_pass()
         QVERIFY(scale_plan_fused(plan));
         Frame scaled;
         cv::resize(src, scaled, size, 0, 0, cubic ? cv::INTER_CUBIC : cv::INTER_LINEAR);
-        for (const auto &[bright, contrast, sat] :
-             {std::tuple {0, 1.0, 1.0}, {20, 1.3, 1.4}, {-60, 0.7, 0.0}, {0, 1.0, 1.9}}) {
-            const AdjustTables t = make_adjust_tables(bright, contrast, sat);
-            QVERIFY(t.simd);
-            const Frame got = display_pass_scaled(src, plan, t);
-            QVERIFY(got.isContinuous());
-            const QByteArray diff
-                = first_difference(got, reference_display(scaled, bright, contrast, sat));
-            QVERIFY2(diff.isEmpty(),
-                     QByteArray(cubic ? "bicubic: " : "bilinear: ").append(diff).constData());
+        for (const KernelLevel level : kernel_levels()) {
+            const AtLevel at(level);
+            for (const auto &[bright, contrast, sat] :
+                 {std::tuple {0, 1.0, 1.0}, {20, 1.3, 1.4}, {-60, 0.7, 0.0}, {0, 1.0, 1.9}}) {
+                const AdjustTables t = make_adjust_tables(bright, contrast, sat);
+                QVERIFY(t.simd);
+                const Frame got = display_pass_scaled(src, plan, t);
+                QVERIFY(got.isContinuous());
+                const QByteArray diff
+                    = first_difference(got, reference_display(scaled, bright, contrast, sat));
+                QVERIFY2(diff.isEmpty(),
+                         QByteArray(level_name(level))
+                             .append(cubic ? "bicubic: " : "bilinear: ")
+                             .append(diff)
+                             .constData());
+            }
         }
     }
 }
