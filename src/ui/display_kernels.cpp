@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <type_traits>
 
 // Built with -ffp-contract=off (see CMakeLists.txt): the lookup's multiply and adds must round one
 // by one, as the scalar table does, never fused into one FMA; the blend's FMA is written out.
@@ -616,6 +617,50 @@ ORLAVO_AVX512 int split512(const uint8_t *bgr, uint8_t *const planes[3], int n)
     return x + split(bgr + 3 * x, rest, n - x);
 }
 
+// One channel's sums across, sixteen output pixels a step where the plan has wide windows, the
+// AVX2 kernel's steps of eight elsewhere: floats (bicubic) or bilinear's words.
+template<class Out>
+ORLAVO_AVX512 void across512(const uint8_t *plane, Out *out, const ScalePlan &p, int from, int to)
+{
+    constexpr bool cubic = std::is_same_v<Out, float>;
+    const auto narrow = [&](int a, int b) {
+        if constexpr (cubic)
+            across_cubic(plane, out, p, a, b);
+        else
+            across_linear(plane, out, p, a, b);
+    };
+    const int end = std::min(to, p.wide_px) / 16 * 16;
+    int x = from;
+    if (x % 16 != 0 && x + 8 <= end) {
+        narrow(x, x + 8);
+        x += 8;
+    }
+    const __mmask64 low_bytes = 0x5555555555555555ull;
+    const int32_t *window = p.window64.data();
+    const uint8_t *index01 = p.index01.data(), *index23 = p.index23.data();
+    const int16_t *weight01 = p.weight01.data(), *weight23 = p.weight23.data();
+    for (; x + 16 <= end; x += 16) {
+        const size_t g = size_t(x) / 16;
+        const __m512i w = _mm512_loadu_si512(plane + window[g]);
+        __m512i sum = _mm512_madd_epi16(
+            _mm512_maskz_permutexvar_epi8(low_bytes, _mm512_loadu_si512(index01 + 64 * g), w),
+            _mm512_loadu_si512(weight01 + 2 * size_t(x)));
+        if constexpr (cubic) {
+            sum = _mm512_add_epi32(
+                sum,
+                _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(
+                                      low_bytes, _mm512_loadu_si512(index23 + 64 * g), w),
+                                  _mm512_loadu_si512(weight23 + 2 * size_t(x))));
+            _mm512_storeu_ps(out + x, _mm512_cvtepi32_ps(sum));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x),
+                                _mm512_cvtsepi32_epi16(_mm512_srai_epi32(sum, 4)));
+        }
+    }
+    if (x < to)
+        narrow(x, to);
+}
+
 ORLAVO_AVX512 void blend_all512(const KernelParams &p, const uint8_t map[256], uint8_t out[65536])
 {
     const Consts512 k = consts512(p);
@@ -725,12 +770,18 @@ int kernel_split(const uint8_t *bgr, uint8_t *const planes[3], int n)
 
 void kernel_across_linear(const uint8_t *plane, int16_t *out, const ScalePlan &p, int from, int to)
 {
-    across_linear(plane, out, p, from, to);
+    if (wide())
+        across512(plane, out, p, from, to);
+    else
+        across_linear(plane, out, p, from, to);
 }
 
 void kernel_across_cubic(const uint8_t *plane, float *out, const ScalePlan &p, int from, int to)
 {
-    across_cubic(plane, out, p, from, to);
+    if (wide())
+        across512(plane, out, p, from, to);
+    else
+        across_cubic(plane, out, p, from, to);
 }
 
 int kernel_down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,

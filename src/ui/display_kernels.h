@@ -56,8 +56,8 @@ int kernel_row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint
 
 // Any scaling, for a ScalePlan that scale_plan_fused() accepts. A source row's bytes to its
 // three channels apart (returns how many leading pixels it did, a multiple of 16); one channel's
-// sums across for output pixels `from` to `to` (multiples of 8 up to the plan's vector_px),
-// shifted by 4 as 16-bit words
+// sums across for output pixels `from` to `to` (multiples of 8 up to the plan's vector_px; the
+// plane is read up to 64 bytes past its last pixel), shifted by 4 as 16-bit words
 // (bilinear) or as floats (bicubic, exact: they stay under 2^24); and an output row from the rows
 // of sums: bilinear from two rows of each channel with weights w0, w1 (pixels in steps of 16),
 // bicubic from four (steps of 8, only where every byte rounds in floating point), adjusted as

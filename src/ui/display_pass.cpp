@@ -143,7 +143,7 @@ public:
         , _f(scratch().f)
     {
         _stride = size_t(p.dw + 16);
-        const size_t bytes = size_t(p.sw + 32);
+        const size_t bytes = size_t(p.sw + 64);
         if (_split.size() != 3 * bytes)
             _split.assign(3 * bytes, 0);
         for (int c = 0; c < 3; ++c)

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr float WEIGHT_ONE = 2048.0f; // 11-bit weights
-constexpr int WINDOW = 16;
+constexpr int WINDOW = 16, WIDE_WINDOW = 64;
 
 // The library's bicubic kernel (a = −0.75) at fraction x, step by step in single precision.
 void cubic_weights(float x, float c[4])
@@ -100,6 +100,25 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
         ++groups;
     }
     p.vector_px = groups / 2 * 8;
+
+    for (int g = 0; 16 * g + 15 < 4 * groups; ++g) {
+        const int lo = p.xs[size_t(16 * g) * t];
+        const int hi = p.xs[size_t(16 * g + 15) * t + t - 1];
+        if (hi - lo >= WIDE_WINDOW)
+            break;
+        p.window64.push_back(lo);
+        for (int pair = 0; pair < t / 2; ++pair) {
+            auto &index = pair == 0 ? p.index01 : p.index23;
+            for (int i = 0; i < 16; ++i) {
+                const size_t at = size_t(16 * g + i) * t + 2 * pair;
+                index.push_back(uint8_t(p.xs[at] - lo));
+                index.push_back(0);
+                index.push_back(uint8_t(p.xs[at + 1] - lo));
+                index.push_back(0);
+            }
+        }
+        p.wide_px += 16;
+    }
     return p;
 }
 

@@ -39,6 +39,14 @@ struct ScalePlan
     std::vector<uint8_t> shuffle01, shuffle23; // 16 bytes per group
     std::vector<int16_t> weight01, weight23; // 8 words per group
     int vector_px = 0;
+
+    // For the AVX-512 kernels, the same per sixteen output pixels from a window of 64 source
+    // bytes: per tap pair, the index in the window of each pixel's taps at bytes 4i and 4i + 2
+    // (the kernel zeroes the bytes between, making words). The weights are weight01 and weight23
+    // of the four groups of four. `wide_px` leading pixels (a multiple of 16) are covered.
+    std::vector<int32_t> window64;
+    std::vector<uint8_t> index01, index23; // 64 bytes per group of sixteen
+    int wide_px = 0;
 };
 
 // The plan for cv::INTER_LINEAR (cubic false) or cv::INTER_CUBIC (cubic true).
