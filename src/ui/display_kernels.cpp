@@ -306,24 +306,31 @@ ORLAVO_AVX2 inline __m256i across8(const uint8_t *plane, const AcrossTables &t, 
     return sum;
 }
 
-ORLAVO_AVX2 void across_linear(const uint8_t *plane, int16_t *out, const ScalePlan &p, int from,
-                               int to)
+// The three channels in one sweep: each group's tables are read once for all three.
+ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const out[3],
+                               const ScalePlan &p, int from, int to)
 {
     const AcrossTables t(p);
-    for (int x = from; x < to; x += 8) {
-        const __m256i s = _mm256_srai_epi32(across8<false>(plane, t, size_t(x) / 4), 4);
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i *>(out + x),
-            _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)));
-    }
+    const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
+    int16_t *const o[3] = {out[0], out[1], out[2]};
+    for (int x = from; x < to; x += 8)
+        for (int c = 0; c < 3; ++c) {
+            const __m256i s = _mm256_srai_epi32(across8<false>(in[c], t, size_t(x) / 4), 4);
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i *>(o[c] + x),
+                _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)));
+        }
 }
 
-ORLAVO_AVX2 void across_cubic(const uint8_t *plane, float *out, const ScalePlan &p, int from,
-                              int to)
+ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3],
+                              const ScalePlan &p, int from, int to)
 {
     const AcrossTables t(p);
+    const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
+    float *const o[3] = {out[0], out[1], out[2]};
     for (int x = from; x < to; x += 8)
-        _mm256_storeu_ps(out + x, _mm256_cvtepi32_ps(across8<true>(plane, t, size_t(x) / 4)));
+        for (int c = 0; c < 3; ++c)
+            _mm256_storeu_ps(o[c] + x, _mm256_cvtepi32_ps(across8<true>(in[c], t, size_t(x) / 4)));
 }
 
 // Eight 16-bit values of a register's low or high half, one per 32-bit lane.
@@ -617,17 +624,18 @@ ORLAVO_AVX512 int split512(const uint8_t *bgr, uint8_t *const planes[3], int n)
     return x + split(bgr + 3 * x, rest, n - x);
 }
 
-// One channel's sums across, sixteen output pixels a step where the plan has wide windows, the
-// AVX2 kernel's steps of eight elsewhere: floats (bicubic) or bilinear's words.
+// The sums across, sixteen output pixels a step where the plan has wide windows, the AVX2
+// kernel's steps of eight elsewhere: floats (bicubic) or bilinear's words.
 template<class Out>
-ORLAVO_AVX512 void across512(const uint8_t *plane, Out *out, const ScalePlan &p, int from, int to)
+ORLAVO_AVX512 void across512(const uint8_t *const planes[3], Out *const out[3], const ScalePlan &p,
+                             int from, int to)
 {
     constexpr bool cubic = std::is_same_v<Out, float>;
     const auto narrow = [&](int a, int b) {
         if constexpr (cubic)
-            across_cubic(plane, out, p, a, b);
+            across_cubic(planes, out, p, a, b);
         else
-            across_linear(plane, out, p, a, b);
+            across_linear(planes, out, p, a, b);
     };
     const int end = std::min(to, p.wide_px) / 16 * 16;
     int x = from;
@@ -639,22 +647,28 @@ ORLAVO_AVX512 void across512(const uint8_t *plane, Out *out, const ScalePlan &p,
     const int32_t *window = p.window64.data();
     const uint8_t *index01 = p.index01.data(), *index23 = p.index23.data();
     const int16_t *weight01 = p.weight01.data(), *weight23 = p.weight23.data();
+    const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
+    Out *const o[3] = {out[0], out[1], out[2]};
     for (; x + 16 <= end; x += 16) {
         const size_t g = size_t(x) / 16;
-        const __m512i w = _mm512_loadu_si512(plane + window[g]);
-        __m512i sum = _mm512_madd_epi16(
-            _mm512_maskz_permutexvar_epi8(low_bytes, _mm512_loadu_si512(index01 + 64 * g), w),
-            _mm512_loadu_si512(weight01 + 2 * size_t(x)));
+        const __m512i i01 = _mm512_loadu_si512(index01 + 64 * g);
+        const __m512i w01 = _mm512_loadu_si512(weight01 + 2 * size_t(x));
+        __m512i i23, w23;
         if constexpr (cubic) {
-            sum = _mm512_add_epi32(
-                sum,
-                _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(
-                                      low_bytes, _mm512_loadu_si512(index23 + 64 * g), w),
-                                  _mm512_loadu_si512(weight23 + 2 * size_t(x))));
-            _mm512_storeu_ps(out + x, _mm512_cvtepi32_ps(sum));
-        } else {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x),
-                                _mm512_cvtsepi32_epi16(_mm512_srai_epi32(sum, 4)));
+            i23 = _mm512_loadu_si512(index23 + 64 * g);
+            w23 = _mm512_loadu_si512(weight23 + 2 * size_t(x));
+        }
+        for (int c = 0; c < 3; ++c) {
+            const __m512i w = _mm512_loadu_si512(in[c] + window[g]);
+            __m512i sum = _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(low_bytes, i01, w), w01);
+            if constexpr (cubic) {
+                sum = _mm512_add_epi32(
+                    sum, _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(low_bytes, i23, w), w23));
+                _mm512_storeu_ps(o[c] + x, _mm512_cvtepi32_ps(sum));
+            } else {
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(o[c] + x),
+                                    _mm512_cvtsepi32_epi16(_mm512_srai_epi32(sum, 4)));
+            }
         }
     }
     if (x < to)
@@ -768,20 +782,22 @@ int kernel_split(const uint8_t *bgr, uint8_t *const planes[3], int n)
     return wide() ? split512(bgr, planes, n) : split(bgr, planes, n);
 }
 
-void kernel_across_linear(const uint8_t *plane, int16_t *out, const ScalePlan &p, int from, int to)
+void kernel_across_linear(const uint8_t *const planes[3], int16_t *const out[3], const ScalePlan &p,
+                          int from, int to)
 {
     if (wide())
-        across512(plane, out, p, from, to);
+        across512(planes, out, p, from, to);
     else
-        across_linear(plane, out, p, from, to);
+        across_linear(planes, out, p, from, to);
 }
 
-void kernel_across_cubic(const uint8_t *plane, float *out, const ScalePlan &p, int from, int to)
+void kernel_across_cubic(const uint8_t *const planes[3], float *const out[3], const ScalePlan &p,
+                         int from, int to)
 {
     if (wide())
-        across512(plane, out, p, from, to);
+        across512(planes, out, p, from, to);
     else
-        across_cubic(plane, out, p, from, to);
+        across_cubic(planes, out, p, from, to);
 }
 
 int kernel_down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
@@ -842,8 +858,9 @@ int kernel_split(const uint8_t *, uint8_t *const[3], int)
 {
     return 0;
 }
-void kernel_across_linear(const uint8_t *, int16_t *, const ScalePlan &, int, int) { }
-void kernel_across_cubic(const uint8_t *, float *, const ScalePlan &, int, int) { }
+void kernel_across_linear(const uint8_t *const[3], int16_t *const[3], const ScalePlan &, int, int)
+{ }
+void kernel_across_cubic(const uint8_t *const[3], float *const[3], const ScalePlan &, int, int) { }
 int kernel_down_linear(const int16_t *const[3], const int16_t *const[3], int16_t, int16_t,
                        uint32_t *, int, const KernelParams &)
 {

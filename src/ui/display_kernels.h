@@ -55,16 +55,18 @@ int kernel_row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint
                           const KernelParams &p);
 
 // Any scaling, for a ScalePlan that scale_plan_fused() accepts. A source row's bytes to its
-// three channels apart (returns how many leading pixels it did, a multiple of 16); one channel's
-// sums across for output pixels `from` to `to` (multiples of 8 up to the plan's vector_px; the
-// plane is read up to 64 bytes past its last pixel), shifted by 4 as 16-bit words
+// three channels apart (returns how many leading pixels it did, a multiple of 16); the three
+// channels' sums across for output pixels `from` to `to` (multiples of 8 up to the plan's
+// vector_px; each plane is read up to 64 bytes past its last pixel), shifted by 4 as 16-bit words
 // (bilinear) or as floats (bicubic, exact: they stay under 2^24); and an output row from the rows
 // of sums: bilinear from two rows of each channel with weights w0, w1 (pixels in steps of 16),
 // bicubic from four (steps of 8, only where every byte rounds in floating point), adjusted as
 // above.
 int kernel_split(const uint8_t *bgr, uint8_t *const planes[3], int n);
-void kernel_across_linear(const uint8_t *plane, int16_t *out, const ScalePlan &p, int from, int to);
-void kernel_across_cubic(const uint8_t *plane, float *out, const ScalePlan &p, int from, int to);
+void kernel_across_linear(const uint8_t *const planes[3], int16_t *const out[3], const ScalePlan &p,
+                          int from, int to);
+void kernel_across_cubic(const uint8_t *const planes[3], float *const out[3], const ScalePlan &p,
+                         int from, int to);
 int kernel_down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
                        int16_t w1, uint32_t *dst, int n, const KernelParams &p);
 int kernel_down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,

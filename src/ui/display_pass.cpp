@@ -179,24 +179,29 @@ private:
             for (int c = 0; c < 3; ++c)
                 _planes[c][x] = s[3 * x + c];
         const int t = _p.taps;
+        // The kernels' steps of eight output pixels that hold x0 to x1, the rest one by one.
+        const int from = std::min(_p.vector_px, _x0 / 8 * 8);
+        const int to = std::min(_p.vector_px, (_x1 + 7) / 8 * 8);
+        size_t at[3];
+        for (int c = 0; c < 3; ++c)
+            at[c] = (size_t(slot) * 3 + size_t(c)) * _stride;
+        if (_p.cubic) {
+            float *const out[3] = {_f.data() + at[0], _f.data() + at[1], _f.data() + at[2]};
+            kernel_across_cubic(_planes, out, _p, from, to);
+        } else {
+            int16_t *const out[3] = {_i.data() + at[0], _i.data() + at[1], _i.data() + at[2]};
+            kernel_across_linear(_planes, out, _p, from, to);
+        }
         for (int c = 0; c < 3; ++c) {
-            const size_t at = (size_t(slot) * 3 + size_t(c)) * _stride;
             const uint8_t *plane = _planes[c];
-            // The kernels' steps of eight output pixels that hold x0 to x1, the rest one by one.
-            const int from = std::min(_p.vector_px, _x0 / 8 * 8);
-            const int to = std::min(_p.vector_px, (_x1 + 7) / 8 * 8);
-            if (_p.cubic)
-                kernel_across_cubic(plane, _f.data() + at, _p, from, to);
-            else
-                kernel_across_linear(plane, _i.data() + at, _p, from, to);
             for (int dx = std::max(_p.vector_px, _x0); dx < _x1; ++dx) {
                 int sum = 0;
                 for (int k = 0; k < t; ++k)
                     sum += plane[_p.xs[size_t(dx * t + k)]] * _p.xw[size_t(dx * t + k)];
                 if (_p.cubic)
-                    _f[at + size_t(dx)] = float(sum);
+                    _f[at[c] + size_t(dx)] = float(sum);
                 else
-                    _i[at + size_t(dx)] = int16_t(sum >> 4);
+                    _i[at[c] + size_t(dx)] = int16_t(sum >> 4);
             }
         }
     }
