@@ -479,7 +479,7 @@ ORLAVO_AVX512 inline __m512i lanes(__m128i b, __m128i g, __m128i r)
     return _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(b), g, 1), r, 2);
 }
 
-// Sixteen 32-bit values, at least 0, to bytes, those over 255 as 255.
+// Sixteen 32-bit values to bytes, those below 0 as 0 and those over 255 as 255.
 ORLAVO_AVX512 inline __m128i to_bytes(__m512i v, const Consts512 &k)
 {
     return _mm512_cvtusepi32_epi8(_mm512_max_epi32(v, k.zero));
