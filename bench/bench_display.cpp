@@ -196,26 +196,21 @@ void screens(int runs)
         char name[96];
         std::snprintf(name, sizeof name, "%dx%d -> %dx%d adjusted", c.from.width(), c.from.height(),
                       c.to.width(), c.to.height());
-        row(name,
-            paired_ms(
+        const auto path = [&](Rig &r) {
+            return paired_ms(
                 runs, src,
                 [&](int i) {
-                    rig.view.set_frame(src[size_t(i % FRAMES)]);
-                    rig.paint();
+                    r.view.set_frame(src[size_t(i % FRAMES)]);
+                    r.paint();
                 },
-                painted));
+                painted);
+        };
+        row(name, path(rig));
         if (display_kernels_best() == KernelLevel::avx512) {
             // The same path on the kernels of processors without AVX-512, in the same run.
             set_display_kernel_level(KernelLevel::avx2);
             Rig narrow(c.to.width(), c.to.height(), MOVED);
-            row("  the same, AVX2 kernels",
-                paired_ms(
-                    runs, src,
-                    [&](int i) {
-                        narrow.view.set_frame(src[size_t(i % FRAMES)]);
-                        narrow.paint();
-                    },
-                    painted));
+            row("  the same, AVX2 kernels", path(narrow));
             set_display_kernel_level(KernelLevel::avx512);
         }
         const Letterbox b = letterbox(c.to.width(), c.to.height(), c.from.width(), c.from.height());

@@ -61,6 +61,37 @@ void axis(int size, int n, bool cubic, bool clamp_fraction, std::vector<int32_t>
     }
 }
 
+// Groups of `px` output pixels among the first `limit`, from the first, as long as each group's
+// taps lie within `window` source bytes: the group's first source column in `starts`, and per tap
+// pair, for each pixel, its two taps' places in the window as the low bytes of two words whose
+// high bytes are `gap`. Returns how many groups.
+int tap_groups(const ScalePlan &p, int px, int window, uint8_t gap, int limit,
+               std::vector<int32_t> &starts, std::vector<uint8_t> &index01,
+               std::vector<uint8_t> &index23)
+{
+    const int t = p.taps;
+    int groups = 0;
+    for (int g = 0; px * g + px - 1 < limit; ++g) {
+        const int lo = p.xs[size_t(px * g) * t];
+        const int hi = p.xs[size_t(px * g + px - 1) * t + t - 1];
+        if (hi - lo >= window)
+            break;
+        starts.push_back(lo);
+        for (int pair = 0; pair < t / 2; ++pair) {
+            auto &index = pair == 0 ? index01 : index23;
+            for (int i = 0; i < px; ++i) {
+                const size_t at = size_t(px * g + i) * t + 2 * pair;
+                index.push_back(uint8_t(p.xs[at] - lo));
+                index.push_back(gap);
+                index.push_back(uint8_t(p.xs[at + 1] - lo));
+                index.push_back(gap);
+            }
+        }
+        ++groups;
+    }
+    return groups;
+}
+
 } // namespace
 
 ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
@@ -76,49 +107,19 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
     axis(sh, dh, cubic, false, p.ys, p.yw);
     p.float_bytes = cubic ? (3 * dw) / 8 * 8 : 0;
 
-    const int t = p.taps;
-    int groups = 0;
-    for (int g = 0; 4 * g + 3 < dw; ++g) {
-        const int lo = p.xs[size_t(4 * g) * t];
-        const int hi = p.xs[size_t(4 * g + 3) * t + t - 1];
-        if (hi - lo >= WINDOW)
-            break;
-        p.window.push_back(lo);
-        for (int pair = 0; pair < t / 2; ++pair) {
-            auto &shuffle = pair == 0 ? p.shuffle01 : p.shuffle23;
-            auto &weight = pair == 0 ? p.weight01 : p.weight23;
-            for (int i = 0; i < 4; ++i) {
-                const size_t at = size_t(4 * g + i) * t + 2 * pair;
-                shuffle.push_back(uint8_t(p.xs[at] - lo));
-                shuffle.push_back(0x80);
-                shuffle.push_back(uint8_t(p.xs[at + 1] - lo));
-                shuffle.push_back(0x80);
-                weight.push_back(p.xw[at]);
-                weight.push_back(p.xw[at + 1]);
-            }
-        }
-        ++groups;
-    }
+    // Groups of four for AVX2 (a shuffle per 16-byte window, its unused bytes 0x80 zero), of
+    // sixteen for AVX-512 (a permute per 64-byte window, the kernel zeroes the bytes between).
+    const int groups = tap_groups(p, 4, WINDOW, 0x80, dw, p.window, p.shuffle01, p.shuffle23);
     p.vector_px = groups / 2 * 8;
-
-    for (int g = 0; 16 * g + 15 < 4 * groups; ++g) {
-        const int lo = p.xs[size_t(16 * g) * t];
-        const int hi = p.xs[size_t(16 * g + 15) * t + t - 1];
-        if (hi - lo >= WIDE_WINDOW)
-            break;
-        p.window64.push_back(lo);
-        for (int pair = 0; pair < t / 2; ++pair) {
-            auto &index = pair == 0 ? p.index01 : p.index23;
-            for (int i = 0; i < 16; ++i) {
-                const size_t at = size_t(16 * g + i) * t + 2 * pair;
-                index.push_back(uint8_t(p.xs[at] - lo));
-                index.push_back(0);
-                index.push_back(uint8_t(p.xs[at + 1] - lo));
-                index.push_back(0);
-            }
+    p.wide_px
+        = 16 * tap_groups(p, 16, WIDE_WINDOW, 0, 4 * groups, p.window64, p.index01, p.index23);
+    for (int x = 0; x < 4 * groups; ++x)
+        for (int pair = 0; pair < p.taps / 2; ++pair) {
+            auto &weight = pair == 0 ? p.weight01 : p.weight23;
+            const size_t at = size_t(x) * p.taps + 2 * pair;
+            weight.push_back(p.xw[at]);
+            weight.push_back(p.xw[at + 1]);
         }
-        p.wide_px += 16;
-    }
     return p;
 }
 
