@@ -513,16 +513,26 @@ ORLAVO_AVX512 inline __m512i blend512(__m512i v, const Consts512 &k)
     return lanes(blend16(b, grey_beta, k), blend16(g, grey_beta, k), blend16(r, grey_beta, k));
 }
 
-// Sixteen pixels' channels (see above), adjusted, as B, G, R, 255 words at `dst`.
+// Sixteen pixels' channels (see above), adjusted, as B, G, R, 255 words at `dst`: those of
+// `mask` alone at a row's end.
 ORLAVO_AVX512 inline void adjust_store16(__m512i v, uint32_t *dst, bool lookup, bool blend,
-                                         const Consts512 &k)
+                                         const Consts512 &k, __mmask16 mask = 0xffff)
 {
     if (lookup)
         v = lookup512(v, k);
     if (blend)
         v = blend512(v, k);
-    v = _mm512_inserti32x4(v, k.opaque, 3);
-    _mm512_storeu_si512(dst, _mm512_permutexvar_epi8(k.interleave, v));
+    v = _mm512_permutexvar_epi8(k.interleave, _mm512_inserti32x4(v, k.opaque, 3));
+    if (mask == 0xffff)
+        _mm512_storeu_si512(dst, v);
+    else
+        _mm512_mask_storeu_epi32(dst, mask, v);
+}
+
+// The first n of sixteen, 0 < n < 16.
+inline __mmask16 first(int n)
+{
+    return __mmask16((1u << n) - 1);
 }
 
 ORLAVO_AVX512 int down_cubic512(const float *const rows[4][3], const int16_t w[4], uint32_t *dst,
@@ -538,27 +548,21 @@ ORLAVO_AVX512 int down_cubic512(const float *const rows[4][3], const int16_t w[4
     for (int t = 0; t < 4; ++t)
         for (int c = 0; c < 3; ++c)
             r[t][c] = rows[t][c];
-    int x = 0;
-    for (; x + 16 <= n; x += 16) {
+    // The row's end too, its pixels alone loaded and stored.
+    for (int x = 0; x < n; x += 16) {
+        const __mmask16 m = x + 16 <= n ? __mmask16(0xffff) : first(n - x);
         __m128i v[3];
         for (int c = 0; c < 3; ++c) {
             // From the last tap up, each product and sum rounded apart.
-            __m512 s = _mm512_mul_ps(_mm512_loadu_ps(r[3][c] + x), b[3]);
-            s = _mm512_add_ps(_mm512_mul_ps(_mm512_loadu_ps(r[2][c] + x), b[2]), s);
-            s = _mm512_add_ps(_mm512_mul_ps(_mm512_loadu_ps(r[1][c] + x), b[1]), s);
-            s = _mm512_add_ps(_mm512_mul_ps(_mm512_loadu_ps(r[0][c] + x), b[0]), s);
+            __m512 s = _mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[3][c] + x), b[3]);
+            s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[2][c] + x), b[2]), s);
+            s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[1][c] + x), b[1]), s);
+            s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[0][c] + x), b[0]), s);
             v[c] = to_bytes(_mm512_cvtps_epi32(s), k);
         }
-        adjust_store16(lanes(v[0], v[1], v[2]), dst + x, lookup, blend, k);
+        adjust_store16(lanes(v[0], v[1], v[2]), dst + x, lookup, blend, k, m);
     }
-    if (x + 8 <= n) {
-        const float *rest[4][3];
-        for (int t = 0; t < 4; ++t)
-            for (int c = 0; c < 3; ++c)
-                rest[t][c] = r[t][c] + x;
-        x += down_cubic(rest, w, dst + x, n - x, p);
-    }
-    return x;
+    return n;
 }
 
 ORLAVO_AVX512 int down_linear512(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
@@ -569,20 +573,20 @@ ORLAVO_AVX512 int down_linear512(const int16_t *const r0[3], const int16_t *cons
     const __m256i b0 = _mm256_set1_epi16(w0), b1 = _mm256_set1_epi16(w1);
     const __m256i two = _mm256_set1_epi16(2);
     const int16_t *const a[3] = {r0[0], r0[1], r0[2]}, *const b[3] = {r1[0], r1[1], r1[2]};
-    int x = 0;
-    for (; x + 16 <= n; x += 16) {
+    for (int x = 0; x < n; x += 16) {
+        const __mmask16 m = x + 16 <= n ? __mmask16(0xffff) : first(n - x);
         __m128i v[3];
         for (int c = 0; c < 3; ++c) {
-            const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a[c] + x));
-            const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b[c] + x));
+            const __m256i s0 = _mm256_maskz_loadu_epi16(m, a[c] + x);
+            const __m256i s1 = _mm256_maskz_loadu_epi16(m, b[c] + x);
             const __m256i sum
                 = _mm256_add_epi16(_mm256_mulhi_epi16(s0, b0), _mm256_mulhi_epi16(s1, b1));
             // Positive weights of 2048 in all keep the result within a byte.
             v[c] = _mm256_cvtepi16_epi8(_mm256_srai_epi16(_mm256_add_epi16(sum, two), 2));
         }
-        adjust_store16(lanes(v[0], v[1], v[2]), dst + x, lookup, blend, k);
+        adjust_store16(lanes(v[0], v[1], v[2]), dst + x, lookup, blend, k, m);
     }
-    return x;
+    return n;
 }
 
 // Byte i of channel c's plane is byte 3i + c of 192: the first permute takes those of the first
