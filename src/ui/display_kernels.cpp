@@ -123,20 +123,6 @@ ORLAVO_AVX2 inline void load8(const uint8_t *s, const Consts &k, __m256i &b, __m
     r = _mm256_shuffle_epi8(raw, k.mask_r);
 }
 
-ORLAVO_AVX2 int row_full(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p)
-{
-    const KernelParams q = p; // a local: the stores cannot change it
-    const Consts k = consts(q);
-    int x = 0;
-    // A load reads 32 bytes for 24: stop while 8 spare bytes remain in the row.
-    for (; x + 11 <= n; x += 8) {
-        __m256i b, g, r;
-        load8(src + 3 * x, k, b, g, r);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(b, g, r, q, k));
-    }
-    return x;
-}
-
 // 16 bytes at `lo` in the low half, 16 at `hi` in the high half.
 ORLAVO_AVX2 inline __m256i load2(const uint8_t *lo, const uint8_t *hi)
 {
@@ -157,77 +143,133 @@ ORLAVO_AVX2 inline void spread(const __m256i q[2], __m256i &b, __m256i &g, __m25
     r = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(r0, r1), 0xD8);
 }
 
+// The pixels of the kernels at a fixed ratio, before adjusting: `at(x, b, g, r)` gives output
+// pixels x to x + 7 as three channels, one 32-bit lane each, reading no further than the pixels
+// up to x + 8 + SPARE would.
+
+// As they are. A load reads 32 bytes for 24: 8 spare bytes must remain in the row.
+struct FullPixels
+{
+    static constexpr int SPARE = 3;
+    const uint8_t *src;
+    const Consts &k;
+    ORLAVO_AVX2 void at(int x, __m256i &b, __m256i &g, __m256i &r) const
+    {
+        load8(src + 3 * size_t(x), k, b, g, r);
+    }
+};
+
 // The scaling works on 16-bit lanes, sixteen per register, and with one shuffle per four source
 // pixels: per half, four pixels are regrouped by channel with neighbours side by side, and one
 // multiply-add of bytes sums each pair. Only the adjusting needs a 32-bit lane per value.
-ORLAVO_AVX2 int row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n,
-                         const KernelParams &p)
+struct HalfPixels
 {
-    const Consts k = consts(p);
-    // Four pixels (12 bytes) to B0 B1 B2 B3 G0 G1 G2 G3 R0 R1 R2 R3, the last four bytes zero.
-    const __m256i group = _mm256_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 0,
-                                           3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
-    const __m256i ones = _mm256_set1_epi8(1);
-    int x = 0;
     // The loads reach 52 bytes past the block's start, within the 60 of ten output pixels.
-    for (; x + 10 <= n; x += 8) {
-        const uint8_t *pa = a + 6 * x, *pb = b + 6 * x;
+    static constexpr int SPARE = 2;
+    const uint8_t *a, *b;
+    __m256i group, ones, two;
+    ORLAVO_AVX2 HalfPixels(const uint8_t *top, const uint8_t *bottom)
+        : a(top)
+        , b(bottom)
+        // Four pixels (12 bytes) to B0 B1 B2 B3 G0 G1 G2 G3 R0 R1 R2 R3, the last four bytes zero.
+        , group(_mm256_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 0, 3, 6, 9,
+                                 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1))
+        , ones(_mm256_set1_epi8(1))
+        , two(_mm256_set1_epi16(2))
+    { }
+    ORLAVO_AVX2 void at(int x, __m256i &vb, __m256i &vg, __m256i &vr) const
+    {
+        const uint8_t *pa = a + 6 * size_t(x), *pb = b + 6 * size_t(x);
         // Words, per half: the pair sums of output pixels 2h and 2h + 1 as B B G G R R 0 0,
         // h = 0, 1 from the first register and 2, 3 from the second.
         __m256i q[2];
         for (int i = 0; i < 2; ++i) {
-            const int at = 24 * i;
+            const int o = 24 * i;
             const __m256i sa = _mm256_maddubs_epi16(
-                _mm256_shuffle_epi8(load2(pa + at, pa + at + 12), group), ones);
+                _mm256_shuffle_epi8(load2(pa + o, pa + o + 12), group), ones);
             const __m256i sb = _mm256_maddubs_epi16(
-                _mm256_shuffle_epi8(load2(pb + at, pb + at + 12), group), ones);
-            q[i] = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(sa, sb), k.two_w), 2);
+                _mm256_shuffle_epi8(load2(pb + o, pb + o + 12), group), ones);
+            q[i] = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(sa, sb), two), 2);
         }
-        __m256i vb, vg, vr;
         spread(q, vb, vg, vr);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(vb, vg, vr, p, k));
     }
-    return x;
-}
+};
 
-ORLAVO_AVX2 int row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst,
-                               int n, const KernelParams &p)
+struct TwoThirdsPixels
 {
-    const Consts k = consts(p);
-    // Each half holds three source pixels (9 bytes) for two outputs: the even one from pixels 0
-    // and 1, the odd one from 1 and 2. Regrouped as B0 B1 B1 B2 G0 G1 G1 G2 R0 R1 R1 R2, one
-    // multiply-add of bytes weighs each pair, 96:32 leaning left for the even output and 32:96
-    // leaning right for the odd one (out of 128). Every sum stays under 2^15.
-    const __m256i group = _mm256_setr_epi8(0, 3, 3, 6, 1, 4, 4, 7, 2, 5, 5, 8, -1, -1, -1, -1, 0, 3,
-                                           3, 6, 1, 4, 4, 7, 2, 5, 5, 8, -1, -1, -1, -1);
-    const __m256i across
-        = _mm256_setr_epi8(96, 32, 32, 96, 96, 32, 32, 96, 96, 32, 32, 96, 0, 0, 0, 0, 96, 32, 32,
-                           96, 96, 32, 32, 96, 96, 32, 32, 96, 0, 0, 0, 0);
-    // Down: (h·w >> 16) for each row, the weights 1536 and 512 of 2048.
-    const __m256i w_top = _mm256_set1_epi16(odd_row ? 512 : 1536);
-    const __m256i w_bottom = _mm256_set1_epi16(odd_row ? 1536 : 512);
-    int x = 0;
     // Twelve source pixels per eight outputs; the loads reach 43 bytes past the block's start.
-    for (; x + 10 <= n; x += 8) {
-        const size_t at = size_t(x) / 2 * 9;
+    static constexpr int SPARE = 2;
+    const uint8_t *a, *b;
+    __m256i group, across, w_top, w_bottom, two;
+    ORLAVO_AVX2 TwoThirdsPixels(const uint8_t *top, const uint8_t *bottom, bool odd_row)
+        : a(top)
+        , b(bottom)
+        // Each half holds three source pixels (9 bytes) for two outputs: the even one from pixels
+        // 0 and 1, the odd one from 1 and 2. Regrouped as B0 B1 B1 B2 G0 G1 G1 G2 R0 R1 R1 R2, one
+        // multiply-add of bytes weighs each pair, 96:32 leaning left for the even output and 32:96
+        // leaning right for the odd one (out of 128). Every sum stays under 2^15.
+        , group(_mm256_setr_epi8(0, 3, 3, 6, 1, 4, 4, 7, 2, 5, 5, 8, -1, -1, -1, -1, 0, 3, 3, 6, 1,
+                                 4, 4, 7, 2, 5, 5, 8, -1, -1, -1, -1))
+        , across(_mm256_setr_epi8(96, 32, 32, 96, 96, 32, 32, 96, 96, 32, 32, 96, 0, 0, 0, 0, 96,
+                                  32, 32, 96, 96, 32, 32, 96, 96, 32, 32, 96, 0, 0, 0, 0))
+        // Down: (h·w >> 16) for each row, the weights 1536 and 512 of 2048.
+        , w_top(_mm256_set1_epi16(odd_row ? 512 : 1536))
+        , w_bottom(_mm256_set1_epi16(odd_row ? 1536 : 512))
+        , two(_mm256_set1_epi16(2))
+    { }
+    ORLAVO_AVX2 void at(int x, __m256i &vb, __m256i &vg, __m256i &vr) const
+    {
+        const size_t from = size_t(x) / 2 * 9;
         // Words, per half: B B G G R R 0 0 of two outputs; outputs 0..3 in the first register,
         // 4..7 in the second.
         __m256i q[2];
         for (int i = 0; i < 2; ++i) {
-            const size_t o = at + 18 * size_t(i);
+            const size_t o = from + 18 * size_t(i);
             const __m256i ha
                 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(load2(a + o, a + o + 9), group), across);
             const __m256i hb
                 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(load2(b + o, b + o + 9), group), across);
             const __m256i sum
                 = _mm256_add_epi16(_mm256_mulhi_epu16(ha, w_top), _mm256_mulhi_epu16(hb, w_bottom));
-            q[i] = _mm256_srli_epi16(_mm256_add_epi16(sum, k.two_w), 2);
+            q[i] = _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
         }
-        __m256i vb, vg, vr;
         spread(q, vb, vg, vr);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(vb, vg, vr, p, k));
+    }
+};
+
+// Output pixels `from` on, eight a step, adjusted; returns where it stopped.
+template<class Pixels>
+ORLAVO_AVX2 int adjust_rows8(const Pixels &px, int from, uint32_t *dst, int n,
+                             const KernelParams &p, const Consts &k)
+{
+    const KernelParams q = p; // a local: the stores cannot change it
+    int x = from;
+    for (; x + 8 + Pixels::SPARE <= n; x += 8) {
+        __m256i b, g, r;
+        px.at(x, b, g, r);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(b, g, r, q, k));
     }
     return x;
+}
+
+ORLAVO_AVX2 int row_full(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p)
+{
+    const Consts k = consts(p);
+    return adjust_rows8(FullPixels {src, k}, 0, dst, n, p, k);
+}
+
+ORLAVO_AVX2 int row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n,
+                         const KernelParams &p)
+{
+    const Consts k = consts(p);
+    return adjust_rows8(HalfPixels(a, b), 0, dst, n, p, k);
+}
+
+ORLAVO_AVX2 int row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst,
+                               int n, const KernelParams &p)
+{
+    const Consts k = consts(p);
+    return adjust_rows8(TwoThirdsPixels(a, b, odd_row), 0, dst, n, p, k);
 }
 
 // Bytes 3i + c of 48 (sixteen pixels) from the three 16-byte loads, for channel c: one shuffle
@@ -535,6 +577,51 @@ inline __mmask16 first(int n)
     return __mmask16((1u << n) - 1);
 }
 
+// Eight 32-bit values (0..255) of `lo`, then eight of `hi`, as sixteen bytes.
+ORLAVO_AVX512 inline __m128i bytes16(__m256i lo, __m256i hi)
+{
+    return _mm_unpacklo_epi64(_mm256_cvtepi32_epi8(lo), _mm256_cvtepi32_epi8(hi));
+}
+
+// The fixed-ratio kernels' pixels, sixteen a step through the AVX-512 adjusting, the rest of the
+// row eight a step as on AVX2.
+template<class Pixels>
+ORLAVO_AVX512 int adjust_rows16(const Pixels &px, uint32_t *dst, int n, const KernelParams &p,
+                                const Consts &k)
+{
+    const Consts512 w = consts512(p);
+    const bool lookup = p.lookup, blend = p.blend;
+    int x = 0;
+    for (; x + 16 + Pixels::SPARE <= n; x += 16) {
+        __m256i b0, g0, r0, b1, g1, r1;
+        px.at(x, b0, g0, r0);
+        px.at(x + 8, b1, g1, r1);
+        adjust_store16(lanes(bytes16(b0, b1), bytes16(g0, g1), bytes16(r0, r1)), dst + x, lookup,
+                       blend, w);
+    }
+    return adjust_rows8(px, x, dst, n, p, k);
+}
+
+ORLAVO_AVX512 int row_full512(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p)
+{
+    const Consts k = consts(p);
+    return adjust_rows16(FullPixels {src, k}, dst, n, p, k);
+}
+
+ORLAVO_AVX512 int row_half512(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n,
+                              const KernelParams &p)
+{
+    const Consts k = consts(p);
+    return adjust_rows16(HalfPixels(a, b), dst, n, p, k);
+}
+
+ORLAVO_AVX512 int row_two_thirds512(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst,
+                                    int n, const KernelParams &p)
+{
+    const Consts k = consts(p);
+    return adjust_rows16(TwoThirdsPixels(a, b, odd_row), dst, n, p, k);
+}
+
 ORLAVO_AVX512 int down_cubic512(const float *const rows[4][3], const int16_t w[4], uint32_t *dst,
                                 int n, const KernelParams &p)
 {
@@ -767,18 +854,19 @@ bool display_kernels_available()
 
 int kernel_row(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p)
 {
-    return row_full(src, dst, n, p);
+    return wide() ? row_full512(src, dst, n, p) : row_full(src, dst, n, p);
 }
 
 int kernel_row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n, const KernelParams &p)
 {
-    return row_half(a, b, dst, n, p);
+    return wide() ? row_half512(a, b, dst, n, p) : row_half(a, b, dst, n, p);
 }
 
 int kernel_row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst, int n,
                           const KernelParams &p)
 {
-    return row_two_thirds(a, b, odd_row, dst, n, p);
+    return wide() ? row_two_thirds512(a, b, odd_row, dst, n, p)
+                  : row_two_thirds(a, b, odd_row, dst, n, p);
 }
 
 int kernel_split(const uint8_t *bgr, uint8_t *const planes[3], int n)

@@ -278,15 +278,18 @@ void TestFrameOps::display_pass_equals_opencv()
     const Frame want = reference_display(all, bright, contrast, sat);
     // Through the tables alone, and through the vector kernels where the processor has them.
     const AdjustTables tables = make_adjust_tables(make_lut(bright, contrast), sat);
-    const AdjustTables kernels = make_adjust_tables(bright, contrast, sat);
     QVERIFY(!tables.simd);
-    QCOMPARE(kernels.simd, display_kernels_available());
-    for (const AdjustTables *t : {&tables, &kernels}) {
-        const Frame got = display_pass(all, *t);
+    const QByteArray diff = first_difference(display_pass(all, tables), want);
+    QVERIFY2(diff.isEmpty(), QByteArray("tables: ").append(diff).constData());
+    for (const KernelLevel level : kernel_levels()) {
+        const AtLevel at(level);
+        const AdjustTables kernels = make_adjust_tables(bright, contrast, sat);
+        QVERIFY(kernels.simd);
+        const Frame got = display_pass(all, kernels);
         QCOMPARE(got.type(), CV_8UC4);
         QVERIFY(got.isContinuous());
         const QByteArray diff = first_difference(got, want);
-        QVERIFY2(diff.isEmpty(), diff.constData());
+        QVERIFY2(diff.isEmpty(), QByteArray(level_name(level)).append(diff).constData());
     }
 }
 
@@ -309,12 +312,16 @@ void TestFrameOps::display_pass_equals_opencv_at_odd_sizes()
     for (const auto &[bright, contrast, sat] :
          {std::tuple {20, 1.3, 1.4}, {0, 1.0, 0.0}, {-60, 0.7, 1.9}, {0, 1.0, 1.0}}) {
         const Frame want = reference_display(src, bright, contrast, sat);
-        for (const AdjustTables &t : {make_adjust_tables(make_lut(bright, contrast), sat),
-                                      make_adjust_tables(bright, contrast, sat)}) {
-            const Frame got = display_pass(src, t);
+        const Frame tables = display_pass(src, make_adjust_tables(make_lut(bright, contrast), sat));
+        QVERIFY(tables.isContinuous());
+        const QByteArray diff = first_difference(tables, want);
+        QVERIFY2(diff.isEmpty(), QByteArray("tables: ").append(diff).constData());
+        for (const KernelLevel level : kernel_levels()) {
+            const AtLevel at(level);
+            const Frame got = display_pass(src, make_adjust_tables(bright, contrast, sat));
             QVERIFY(got.isContinuous());
             const QByteArray diff = first_difference(got, want);
-            QVERIFY2(diff.isEmpty(), diff.constData());
+            QVERIFY2(diff.isEmpty(), QByteArray(level_name(level)).append(diff).constData());
         }
     }
 }
@@ -371,15 +378,18 @@ void TestFrameOps::half_pass_equals_resize_then_pass()
                                                 {-60, 0.7, 0.0},
                                                 {0, 1.0, 1.9},
                                                 {35, 1.0, 1.0}}) {
-        const AdjustTables t = make_adjust_tables(bright, contrast, sat);
-        QVERIFY(t.simd);
-        const Frame got = display_pass_half(src, t);
-        QCOMPARE(got.size(), half.size());
-        QVERIFY(got.isContinuous());
-        const QByteArray diff
-            = first_difference(got, reference_display(half, bright, contrast, sat));
-        QVERIFY2(diff.isEmpty(), diff.constData());
-        QCOMPARE(src.at<cv::Vec3b>(1, 1), big.at<cv::Vec3b>(view ? 3 : 1, view ? 4 : 1));
+        for (const KernelLevel level : kernel_levels()) {
+            const AtLevel at(level);
+            const AdjustTables t = make_adjust_tables(bright, contrast, sat);
+            QVERIFY(t.simd);
+            const Frame got = display_pass_half(src, t);
+            QCOMPARE(got.size(), half.size());
+            QVERIFY(got.isContinuous());
+            const QByteArray diff
+                = first_difference(got, reference_display(half, bright, contrast, sat));
+            QVERIFY2(diff.isEmpty(), QByteArray(level_name(level)).append(diff).constData());
+            QCOMPARE(src.at<cv::Vec3b>(1, 1), big.at<cv::Vec3b>(view ? 3 : 1, view ? 4 : 1));
+        }
     }
 }
 
@@ -407,13 +417,16 @@ void TestFrameOps::two_thirds_pass_equals_resize_then_pass()
                cv::INTER_LINEAR);
     for (const auto &[bright, contrast, sat] :
          {std::tuple {0, 1.0, 1.0}, {20, 1.3, 1.4}, {-60, 0.7, 0.0}, {0, 1.0, 1.9}}) {
-        const AdjustTables t = make_adjust_tables(bright, contrast, sat);
-        QVERIFY(t.simd);
-        const Frame got = display_pass_two_thirds(src, t);
-        QCOMPARE(got.size(), scaled.size());
-        const QByteArray diff
-            = first_difference(got, reference_display(scaled, bright, contrast, sat));
-        QVERIFY2(diff.isEmpty(), diff.constData());
+        for (const KernelLevel level : kernel_levels()) {
+            const AtLevel at(level);
+            const AdjustTables t = make_adjust_tables(bright, contrast, sat);
+            QVERIFY(t.simd);
+            const Frame got = display_pass_two_thirds(src, t);
+            QCOMPARE(got.size(), scaled.size());
+            const QByteArray diff
+                = first_difference(got, reference_display(scaled, bright, contrast, sat));
+            QVERIFY2(diff.isEmpty(), QByteArray(level_name(level)).append(diff).constData());
+        }
     }
 }
 
