@@ -7,7 +7,7 @@
 
 // Vector row kernels of the display pass, for processors with AVX2 and FMA, chosen at run time
 // (the build's baseline is SSE2); where the processor also has AVX-512 with byte permutes, the
-// scaling kernels take sixteen pixels a step and look bytes up in the lookup's own table. They
+// kernels take sixteen pixels a step and look bytes up in the lookup's own table. They
 // compute the brightness/contrast lookup, the grey and the saturation blend with the same
 // floating-point and integer steps as the scalar code and OpenCV, and `make_adjust_tables` compares
 // them with those tables over every input before they are used, so a processor or library that
