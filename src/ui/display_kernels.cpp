@@ -657,21 +657,29 @@ ORLAVO_AVX512 int down_linear512(const int16_t *const r0[3], const int16_t *cons
 {
     const Consts512 k = consts512(p);
     const bool lookup = p.lookup, blend = p.blend;
-    const __m256i b0 = _mm256_set1_epi16(w0), b1 = _mm256_set1_epi16(w1);
-    const __m256i two = _mm256_set1_epi16(2);
+    const __m512i b0 = _mm512_set1_epi16(w0), b1 = _mm512_set1_epi16(w1);
+    const __m512i two = _mm512_set1_epi16(2);
     const int16_t *const a[3] = {r0[0], r0[1], r0[2]}, *const b[3] = {r1[0], r1[1], r1[2]};
-    for (int x = 0; x < n; x += 16) {
-        const __mmask16 m = x + 16 <= n ? __mmask16(0xffff) : first(n - x);
-        __m128i v[3];
+    // Thirty-two pixels a step down, adjusted sixteen at a time.
+    for (int x = 0; x < n; x += 32) {
+        const __mmask32 m = x + 32 <= n ? ~__mmask32(0) : __mmask32((1u << (n - x)) - 1);
+        __m256i v[3];
         for (int c = 0; c < 3; ++c) {
-            const __m256i s0 = _mm256_maskz_loadu_epi16(m, a[c] + x);
-            const __m256i s1 = _mm256_maskz_loadu_epi16(m, b[c] + x);
-            const __m256i sum
-                = _mm256_add_epi16(_mm256_mulhi_epi16(s0, b0), _mm256_mulhi_epi16(s1, b1));
+            const __m512i s0 = _mm512_maskz_loadu_epi16(m, a[c] + x);
+            const __m512i s1 = _mm512_maskz_loadu_epi16(m, b[c] + x);
+            const __m512i sum
+                = _mm512_add_epi16(_mm512_mulhi_epi16(s0, b0), _mm512_mulhi_epi16(s1, b1));
             // Positive weights of 2048 in all keep the result within a byte.
-            v[c] = _mm256_cvtepi16_epi8(_mm256_srai_epi16(_mm256_add_epi16(sum, two), 2));
+            v[c] = _mm512_cvtepi16_epi8(_mm512_srai_epi16(_mm512_add_epi16(sum, two), 2));
         }
-        adjust_store16(lanes(v[0], v[1], v[2]), dst + x, lookup, blend, k, m);
+        adjust_store16(lanes(_mm256_castsi256_si128(v[0]), _mm256_castsi256_si128(v[1]),
+                             _mm256_castsi256_si128(v[2])),
+                       dst + x, lookup, blend, k, __mmask16(m));
+        if (x + 16 < n)
+            adjust_store16(lanes(_mm256_extracti128_si256(v[0], 1),
+                                 _mm256_extracti128_si256(v[1], 1),
+                                 _mm256_extracti128_si256(v[2], 1)),
+                           dst + x + 16, lookup, blend, k, __mmask16(m >> 16));
     }
     return n;
 }
