@@ -46,6 +46,8 @@ constexpr int32_t GREY_B = 3735, GREY_G = 19235, GREY_R = 9798;
 constexpr uint32_t OPAQUE = 0xff000000u;
 // Rows per band handed to a thread: enough to keep the scheduling cost out of sight.
 constexpr int BAND_ROWS = 64;
+// Pixels below which a band is not worth a thread: some fifty microseconds of the slowest pass.
+constexpr int64_t MIN_BAND_PIXELS = 1 << 16;
 
 // One pixel through the tables: the scalar path, and the ends of rows the kernels leave.
 inline uint32_t table_pixel(uint8_t b, uint8_t g, uint8_t r, const AdjustTables &t)
@@ -302,9 +304,17 @@ void rows_scaled(const Frame &src, const RowsOut &out, const ScalePlan &p, const
     }
 }
 
-// Row bands of `rows` that `fill(range)` writes, on OpenCV's threads.
-template<class Fill> void run_bands(const cv::Range &rows, const Fill &fill)
+// Row bands of `rows`, `cols` pixels wide, that `fill(range)` writes, on OpenCV's threads. A
+// small area is written here at once: waking the pool's threads costs more than its pixels (the
+// thin bands around the open panel were each handed out in sixteen bands).
+template<class Fill> void run_bands(const cv::Range &rows, int cols, const Fill &fill)
 {
+    const int bands = std::min((rows.end - rows.start) / BAND_ROWS,
+                               int(int64_t(rows.end - rows.start) * cols / MIN_BAND_PIXELS));
+    if (bands <= 1) {
+        fill(rows);
+        return;
+    }
     // OpenCV's worker pool orders the bands after the caller and the caller after the bands with
     // its own atomics, which the race checker cannot see; these say so where it runs (the frames
     // read here were drawn by the program's own code, so it checks them).
@@ -317,7 +327,7 @@ template<class Fill> void run_bands(const cv::Range &rows, const Fill &fill)
             fill(r);
             tsan_release(&after);
         },
-        std::max(1, (rows.end - rows.start) / BAND_ROWS));
+        bands);
     tsan_acquire(&after);
 }
 
@@ -343,7 +353,7 @@ DisplayArea whole(Frame &f)
 template<class Fill> Frame in_bands(int rows, int cols, const Fill &fill, Frame spare)
 {
     Frame out = reused(rows, cols, std::move(spare));
-    run_bands(cv::Range(0, rows), [&](const cv::Range &r) { fill(out, r); });
+    run_bands(cv::Range(0, rows), cols, [&](const cv::Range &r) { fill(out, r); });
     return out;
 }
 
@@ -453,7 +463,7 @@ void display_pass_into(const Frame &bgr, const AdjustTables &t, const DisplayAre
         CV_Assert(out.data == to.data);
         return;
     }
-    run_bands(cv::Range(to.y0, to.y1),
+    run_bands(cv::Range(to.y0, to.y1), to.x1 - to.x0,
               [&](const cv::Range &r) { rows_full(bgr, RowsOut::area(to), t, r); });
 }
 
@@ -465,7 +475,7 @@ void display_pass_scaled_into(const Frame &bgr, const ScalePlan &plan, const Adj
               && 0 <= to.y0 && to.y0 <= to.y1 && to.y1 <= plan.dh);
     if (to.x1 == to.x0 || to.y1 == to.y0)
         return;
-    run_bands(cv::Range(to.y0, to.y1),
+    run_bands(cv::Range(to.y0, to.y1), to.x1 - to.x0,
               [&](const cv::Range &r) { rows_scaled(bgr, RowsOut::area(to), plan, t, r); });
 }
 
