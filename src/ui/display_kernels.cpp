@@ -39,6 +39,7 @@ struct Consts
 {
     __m256i perm, mask_b, mask_g, mask_r, zero, max, opaque, w_bg, w_r_half, one_hi, two_w;
     __m256 c, bright, k128, f0, f255, alpha, beta;
+    bool lookup, blend; // in a local with the rest: the stores cannot change them
 };
 
 ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
@@ -67,6 +68,8 @@ ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
     k.f255 = _mm256_set1_ps(255.0f);
     k.alpha = _mm256_set1_ps(p.alpha);
     k.beta = _mm256_set1_ps(p.beta);
+    k.lookup = p.lookup;
+    k.blend = p.blend;
     return k;
 }
 
@@ -90,15 +93,14 @@ ORLAVO_AVX2 inline __m256i blend(__m256i v, __m256 grey_beta, const Consts &k)
 }
 
 // Three channels of eight pixels (one per 32-bit lane, 0..255) to eight B, G, R, 255 words.
-ORLAVO_AVX2 inline __m256i adjust_pack(__m256i b, __m256i g, __m256i r, const KernelParams &p,
-                                       const Consts &k)
+ORLAVO_AVX2 inline __m256i adjust_pack(__m256i b, __m256i g, __m256i r, const Consts &k)
 {
-    if (p.lookup) {
+    if (k.lookup) {
         b = lookup(b, k);
         g = lookup(g, k);
         r = lookup(r, k);
     }
-    if (p.blend) {
+    if (k.blend) {
         // b·wb + g·wg and r·wr + half·1, each pair one multiply-add of 16-bit halves.
         const __m256i sum = _mm256_add_epi32(
             _mm256_madd_epi16(_mm256_or_si256(b, _mm256_slli_epi32(g, 16)), k.w_bg),
@@ -239,15 +241,13 @@ struct TwoThirdsPixels
 
 // Output pixels `from` on, eight a step, adjusted; returns where it stopped.
 template<class Pixels>
-ORLAVO_AVX2 int adjust_rows8(const Pixels &px, int from, uint32_t *dst, int n,
-                             const KernelParams &p, const Consts &k)
+ORLAVO_AVX2 int adjust_rows8(const Pixels &px, int from, uint32_t *dst, int n, const Consts &k)
 {
-    const KernelParams q = p; // a local: the stores cannot change it
     int x = from;
     for (; x + 8 + Pixels::SPARE <= n; x += 8) {
         __m256i b, g, r;
         px.at(x, b, g, r);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(b, g, r, q, k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(b, g, r, k));
     }
     return x;
 }
@@ -255,21 +255,21 @@ ORLAVO_AVX2 int adjust_rows8(const Pixels &px, int from, uint32_t *dst, int n,
 ORLAVO_AVX2 int row_full(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p)
 {
     const Consts k = consts(p);
-    return adjust_rows8(FullPixels {src, k}, 0, dst, n, p, k);
+    return adjust_rows8(FullPixels {src, k}, 0, dst, n, k);
 }
 
 ORLAVO_AVX2 int row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n,
                          const KernelParams &p)
 {
     const Consts k = consts(p);
-    return adjust_rows8(HalfPixels(a, b), 0, dst, n, p, k);
+    return adjust_rows8(HalfPixels(a, b), 0, dst, n, k);
 }
 
 ORLAVO_AVX2 int row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst,
                                int n, const KernelParams &p)
 {
     const Consts k = consts(p);
-    return adjust_rows8(TwoThirdsPixels(a, b, odd_row), 0, dst, n, p, k);
+    return adjust_rows8(TwoThirdsPixels(a, b, odd_row), 0, dst, n, k);
 }
 
 // Bytes 3i + c of 48 (sixteen pixels) from the three 16-byte loads, for channel c: one shuffle
@@ -385,8 +385,7 @@ ORLAVO_AVX2 inline __m256i widen(__m256i v, int half)
 ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
                             int16_t w1, uint32_t *dst, int n, const KernelParams &p)
 {
-    const KernelParams q = p; // a local: the stores cannot change it
-    const Consts k = consts(q);
+    const Consts k = consts(p);
     const __m256i b0 = _mm256_set1_epi16(w0), b1 = _mm256_set1_epi16(w1);
     // In locals: the stores may alias anything, the arrays would be read again at every step.
     const int16_t *const a[3] = {r0[0], r0[1], r0[2]}, *const b[3] = {r1[0], r1[1], r1[2]};
@@ -402,7 +401,7 @@ ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[
         }
         for (int h = 0; h < 2; ++h)
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x + 8 * h),
-                                adjust_pack(widen(v[0], h), widen(v[1], h), widen(v[2], h), q, k));
+                                adjust_pack(widen(v[0], h), widen(v[1], h), widen(v[2], h), k));
     }
     return x;
 }
@@ -410,8 +409,7 @@ ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[
 ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,
                            const KernelParams &p)
 {
-    const KernelParams q = p; // a local: the stores cannot change it
-    const Consts k = consts(q);
+    const Consts k = consts(p);
     const float unit = 1.f / float(1 << 22);
     __m256 b[4];
     for (int t = 0; t < 4; ++t)
@@ -432,8 +430,7 @@ ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], ui
             s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r[0][c] + x), b[0]), s);
             v[c] = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(s), k.zero), k.max);
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x),
-                            adjust_pack(v[0], v[1], v[2], q, k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(v[0], v[1], v[2], k));
     }
     return x;
 }
@@ -483,6 +480,7 @@ struct Consts512
     __m512i map0, map1, map2, map3, interleave, zero, w_bg, w_r_half, one_hi;
     __m512 alpha, beta;
     __m128i opaque;
+    bool lookup, blend; // in a local with the rest: the stores cannot change them
 };
 
 // Byte 4i + c of the output from byte 16c + i: the channel lanes to B, G, R, A words.
@@ -513,6 +511,8 @@ ORLAVO_AVX512 inline Consts512 consts512(const KernelParams &p)
     k.alpha = _mm512_set1_ps(p.alpha);
     k.beta = _mm512_set1_ps(p.beta);
     k.opaque = _mm_set1_epi8(-1);
+    k.lookup = p.lookup;
+    k.blend = p.blend;
     return k;
 }
 
@@ -557,12 +557,12 @@ ORLAVO_AVX512 inline __m512i blend512(__m512i v, const Consts512 &k)
 
 // Sixteen pixels' channels (see above), adjusted, as B, G, R, 255 words at `dst`: those of
 // `mask` alone at a row's end.
-ORLAVO_AVX512 inline void adjust_store16(__m512i v, uint32_t *dst, bool lookup, bool blend,
-                                         const Consts512 &k, __mmask16 mask = 0xffff)
+ORLAVO_AVX512 inline void adjust_store16(__m512i v, uint32_t *dst, const Consts512 &k,
+                                         __mmask16 mask = 0xffff)
 {
-    if (lookup)
+    if (k.lookup)
         v = lookup512(v, k);
-    if (blend)
+    if (k.blend)
         v = blend512(v, k);
     v = _mm512_permutexvar_epi8(k.interleave, _mm512_inserti32x4(v, k.opaque, 3));
     if (mask == 0xffff)
@@ -590,16 +590,14 @@ ORLAVO_AVX512 int adjust_rows16(const Pixels &px, uint32_t *dst, int n, const Ke
                                 const Consts &k)
 {
     const Consts512 w = consts512(p);
-    const bool lookup = p.lookup, blend = p.blend;
     int x = 0;
     for (; x + 16 + Pixels::SPARE <= n; x += 16) {
         __m256i b0, g0, r0, b1, g1, r1;
         px.at(x, b0, g0, r0);
         px.at(x + 8, b1, g1, r1);
-        adjust_store16(lanes(bytes16(b0, b1), bytes16(g0, g1), bytes16(r0, r1)), dst + x, lookup,
-                       blend, w);
+        adjust_store16(lanes(bytes16(b0, b1), bytes16(g0, g1), bytes16(r0, r1)), dst + x, w);
     }
-    return adjust_rows8(px, x, dst, n, p, k);
+    return adjust_rows8(px, x, dst, n, k);
 }
 
 ORLAVO_AVX512 int row_full512(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p)
@@ -626,7 +624,6 @@ ORLAVO_AVX512 int down_cubic512(const float *const rows[4][3], const int16_t w[4
                                 int n, const KernelParams &p)
 {
     const Consts512 k = consts512(p);
-    const bool lookup = p.lookup, blend = p.blend; // locals: the stores cannot change them
     const float unit = 1.f / float(1 << 22);
     __m512 b[4];
     for (int t = 0; t < 4; ++t)
@@ -647,7 +644,7 @@ ORLAVO_AVX512 int down_cubic512(const float *const rows[4][3], const int16_t w[4
             s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[0][c] + x), b[0]), s);
             v[c] = to_bytes(_mm512_cvtps_epi32(s), k);
         }
-        adjust_store16(lanes(v[0], v[1], v[2]), dst + x, lookup, blend, k, m);
+        adjust_store16(lanes(v[0], v[1], v[2]), dst + x, k, m);
     }
     return n;
 }
@@ -656,7 +653,6 @@ ORLAVO_AVX512 int down_linear512(const int16_t *const r0[3], const int16_t *cons
                                  int16_t w1, uint32_t *dst, int n, const KernelParams &p)
 {
     const Consts512 k = consts512(p);
-    const bool lookup = p.lookup, blend = p.blend;
     const __m512i b0 = _mm512_set1_epi16(w0), b1 = _mm512_set1_epi16(w1);
     const __m512i two = _mm512_set1_epi16(2);
     const int16_t *const a[3] = {r0[0], r0[1], r0[2]}, *const b[3] = {r1[0], r1[1], r1[2]};
@@ -674,12 +670,12 @@ ORLAVO_AVX512 int down_linear512(const int16_t *const r0[3], const int16_t *cons
         }
         adjust_store16(lanes(_mm256_castsi256_si128(v[0]), _mm256_castsi256_si128(v[1]),
                              _mm256_castsi256_si128(v[2])),
-                       dst + x, lookup, blend, k, __mmask16(m));
+                       dst + x, k, __mmask16(m));
         if (x + 16 < n)
             adjust_store16(lanes(_mm256_extracti128_si256(v[0], 1),
                                  _mm256_extracti128_si256(v[1], 1),
                                  _mm256_extracti128_si256(v[2], 1)),
-                           dst + x + 16, lookup, blend, k, __mmask16(m >> 16));
+                           dst + x + 16, k, __mmask16(m >> 16));
     }
     return n;
 }
