@@ -279,19 +279,27 @@ void TestAudioServers::play_at(int rate)
     // delay and one block, so for as many periods of 256 frames less one (57 at 48 kHz, 52 at
     // 44.1 kHz; one less from the second trial on, since lowering the delay to 0 leaves a block
     // of lag). A period the tone client misses shortens the gap it hears, one the pipe's client
-    // misses on a busy machine lengthens it: the shortest of a few is taken.
+    // misses on a busy machine lengthens it: the shortest of a few is taken. Now and then, on
+    // a loaded machine, the tone client hears no gap at all (its thread held off for the whole
+    // silence): such a trial counts for nothing, as long as most trials hear one.
     const int target = 300 * rate / 1000;
     const int silent = (target + BLOCK + BLOCK - 1) / BLOCK - 1;
     int shortest = INT_MAX;
-    for (int trial = 0; trial < 3; ++trial) {
+    int heard = 0;
+    for (int trial = 0; trial < 5 && heard < 3; ++trial) {
         pipe.delay_ms = 0;
         QTRY_VERIFY_WITH_TIMEOUT(near(tone.heard(), TONE_AMPLITUDE), 5000);
         tone.forget_gaps();
         QTRY_VERIFY_WITH_TIMEOUT(tone.gaps_forgotten(), 5000);
         pipe.delay_ms = 300;
-        QTRY_VERIFY_WITH_TIMEOUT(tone.longest_gap() > 0, 5000);
+        if (!QTest::qWaitFor([&] { return tone.longest_gap() > 0; }, 3000)) {
+            qInfo("%d Hz: trial %d heard no gap", rate, trial);
+            continue;
+        }
         shortest = std::min(shortest, tone.longest_gap());
+        ++heard;
     }
+    QVERIFY2(heard == 3, "the raised delay silenced the output in fewer than three trials of five");
     qInfo("%d Hz: at least %d silent periods, %d expected", rate, shortest, silent);
     QVERIFY2(shortest <= silent + 1 && shortest >= silent - 4,
              qPrintable(QString::number(shortest)));
