@@ -391,9 +391,16 @@ std::vector<Result> run_window(int src_w, int src_h, int win_w, int win_h, int s
     const std::string source = size_text(src_w, src_h);
     const std::string window = size_text(w.view->width(), w.view->height());
     std::vector<Result> out;
+    auto *app = static_cast<TimedApp *>(qApp);
+    app->paints.clear();
+    app->others.clear();
+    app->on = true;
     Result closed = measure(w, *feed, log, seconds);
+    app->on = false;
     closed.panel = "closed";
     out.push_back(closed);
+    const std::map<std::string, TimedApp::Use> closed_paints = app->paints;
+    const std::map<std::string, TimedApp::Use> closed_others = app->others;
 
     QTimer shots;
     QObject::connect(&shots, &QTimer::timeout, &w, [&w] { w.screenshot(); });
@@ -407,7 +414,6 @@ std::vector<Result> run_window(int src_w, int src_h, int win_w, int win_h, int s
     run_for(3000,
             [&] { return w.glass->isVisible() && w.anim.state() != QAbstractAnimation::Running; });
     run_for(300);
-    auto *app = static_cast<TimedApp *>(qApp);
     app->paints.clear();
     app->others.clear();
     app->on = true;
@@ -429,6 +435,10 @@ std::vector<Result> run_window(int src_w, int src_h, int win_w, int win_h, int s
         }
         return line;
     };
+    std::printf("  panel closed %dx%d, paints a second (count/ms):%s\n", w.view->width(),
+                w.view->height(), per_second(closed_paints, 0.0).c_str());
+    std::printf("  GUI thread a second by event type:receiver, over 5 ms (count/ms):%s\n",
+                per_second(closed_others, 5.0).c_str());
     std::printf("  panel open %dx%d, paints a second (count/ms):%s\n", w.view->width(),
                 w.view->height(), per_second(app->paints, 0.0).c_str());
     std::printf("  GUI thread a second by event type:receiver, over 5 ms (count/ms):%s\n",

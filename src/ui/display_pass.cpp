@@ -156,6 +156,16 @@ public:
         if (!p.cubic && _i.size() < sums)
             _i.resize(sums);
         _row.assign(size_t(p.taps), -1);
+        // Only the source columns that the pixels from x0 to x1 take are split: the thin bands
+        // beside the open panel had split whole source rows for a few pixels each. The columns
+        // rise with x, so the first pixel's first tap and the last pixel's last bound them.
+        const int first = std::min(_from(), std::max(p.vector_px, x0));
+        const int last = std::max(_to(), x1) - 1;
+        if (first <= last) {
+            const int t = p.taps;
+            _sx0 = *std::min_element(p.xs.begin() + first * t, p.xs.begin() + (first + 1) * t);
+            _sx1 = *std::max_element(p.xs.begin() + last * t, p.xs.begin() + (last + 1) * t) + 1;
+        }
     }
 
     // Channel c of source row `sy`'s sums, computed if its slot holds another row.
@@ -176,14 +186,13 @@ private:
     void _fill(int sy, int slot)
     {
         const uint8_t *s = _src.ptr<uint8_t>(sy);
-        int x = kernel_split(s, _planes, _p.sw);
-        for (; x < _p.sw; ++x)
+        uint8_t *const part[3] = {_planes[0] + _sx0, _planes[1] + _sx0, _planes[2] + _sx0};
+        int x = _sx0 + kernel_split(s + 3 * _sx0, part, _sx1 - _sx0);
+        for (; x < _sx1; ++x)
             for (int c = 0; c < 3; ++c)
                 _planes[c][x] = s[3 * x + c];
         const int t = _p.taps;
-        // The kernels' steps of eight output pixels that hold x0 to x1, the rest one by one.
-        const int from = std::min(_p.vector_px, _x0 / 8 * 8);
-        const int to = std::min(_p.vector_px, (_x1 + 7) / 8 * 8);
+        const int from = _from(), to = _to();
         size_t at[3];
         for (int c = 0; c < 3; ++c)
             at[c] = (size_t(slot) * 3 + size_t(c)) * _stride;
@@ -208,9 +217,14 @@ private:
         }
     }
 
+    // The kernels' steps of eight output pixels that hold x0 to x1; the rest go one by one.
+    int _from() const { return std::min(_p.vector_px, _x0 / 8 * 8); }
+    int _to() const { return std::min(_p.vector_px, (_x1 + 7) / 8 * 8); }
+
     const Frame &_src;
     const ScalePlan &_p;
     const int _x0, _x1;
+    int _sx0 = 0, _sx1 = 0; // the source columns split
     size_t _stride = 0;
     struct Scratch
     {

@@ -106,6 +106,8 @@ private slots:
     void scaled_pass_equals_resize_then_pass_data();
     void scaled_pass_equals_resize_then_pass();
     void scaled_pass_rounds_row_ends_as_opencv();
+    void scaled_pass_into_an_area_data();
+    void scaled_pass_into_an_area();
     void backdrop_thumb_equals_opencv_data();
     void backdrop_thumb_equals_opencv();
     void backdrop_geometry_data();
@@ -514,6 +516,62 @@ void TestFrameOps::scaled_pass_rounds_row_ends_as_opencv()
     const QByteArray diff = first_difference(display_pass_scaled(src, plan, t),
                                              reference_display(scaled, 0, 1.0, 1.0));
     QVERIFY2(diff.isEmpty(), diff.constData());
+}
+
+void TestFrameOps::scaled_pass_into_an_area_data()
+{
+    // Columns x0 to x1 and rows y0 to y1 of the picture, as the bands beside the open panel and
+    // the strips around its corners cut it: at the left edge, within the kernels' wide steps, not
+    // on their boundaries, at the row end past them, one pixel.
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("to");
+    QTest::addColumn<QRect>("area");
+    const QSize up(1000, 563), down(640, 360);
+    QTest::newRow("up, left edge") << down << up << QRect(0, 0, 16, 563);
+    QTest::newRow("up, narrow, unaligned") << down << up << QRect(7, 3, 6, 40);
+    QTest::newRow("up, middle") << down << up << QRect(333, 100, 17, 200);
+    QTest::newRow("up, right half") << down << up << QRect(500, 0, 500, 563);
+    QTest::newRow("up, row end") << down << up << QRect(979, 10, 21, 500);
+    QTest::newRow("up, last pixel") << down << up << QRect(999, 562, 1, 1);
+    QTest::newRow("down, middle") << up << down << QRect(201, 17, 95, 300);
+    QTest::newRow("down, row end") << up << down << QRect(611, 0, 29, 360);
+    QTest::newRow("down, a little, narrow")
+        << QSize(1001, 77) << QSize(999, 75) << QRect(800, 2, 9, 70);
+}
+
+// The pass over an area writes the pixels of the whole frame there, and nothing around them.
+void TestFrameOps::scaled_pass_into_an_area()
+{
+    QFETCH(QSize, from);
+    QFETCH(QSize, to);
+    QFETCH(QRect, area);
+    if (!display_kernels_available())
+        QSKIP("this processor has no AVX2 and FMA; the view scales with OpenCV");
+    const Frame src = random_source(from, true, uint64_t(area.x() * 31 + area.width()));
+    const bool cubic = to.width() > from.width();
+    const ScalePlan plan
+        = make_scale_plan(from.width(), from.height(), to.width(), to.height(), cubic);
+    QVERIFY(scale_plan_fused(plan));
+    const AdjustTables t = make_adjust_tables(20, 1.3, 1.4);
+    QVERIFY(t.simd);
+    for (const KernelLevel level : kernel_levels()) {
+        const AtLevel at(level);
+        const Frame whole = display_pass_scaled(src, plan, t);
+        const cv::Vec4b marker(1, 2, 3, 4);
+        Frame got(to.height(), to.width(), CV_8UC4, cv::Scalar(marker));
+        const DisplayArea into {got.ptr<uint8_t>(area.y()) + 4 * size_t(area.x()),
+                                got.step,
+                                area.x(),
+                                area.y(),
+                                area.x() + area.width(),
+                                area.y() + area.height()};
+        display_pass_scaled_into(src, plan, t, into);
+        Frame want(to.height(), to.width(), CV_8UC4, cv::Scalar(marker));
+        const cv::Rect r(area.x(), area.y(), area.width(), area.height());
+        whole(r).copyTo(want(r));
+        const QByteArray diff = first_difference(got, want);
+        QVERIFY2(diff.isEmpty(), QByteArray(level_name(level)).append(diff).constData());
+    }
 }
 
 void TestFrameOps::backdrop_thumb_equals_opencv_data()
