@@ -71,7 +71,12 @@ void GlassButton::mouseReleaseEvent(QMouseEvent *e)
 void GlassButton::paintEvent(QPaintEvent *)
 {
     const double h = _hover.value();
-    QPainter p(this);
+    _look.paint(*this, look_of(h, _press.value(), _primary, text()),
+                [&](QPainter &p) { _draw(p, h); });
+}
+
+void GlassButton::_draw(QPainter &p, double h) const
+{
     p.setRenderHint(QPainter::Antialiasing);
 
     // Everything, text included, shrinks about the centre.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "paint_cache.h"
 #include "tween.h"
 
 #include <QColor>
@@ -49,6 +50,9 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
+    void _draw(QPainter &p, double h) const;
+
+    PaintCache _look;
     const bool _primary;
     Tween _hover;
     Tween _press;

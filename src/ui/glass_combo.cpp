@@ -80,9 +80,13 @@ void GlassCombo::mousePressEvent(QMouseEvent *event)
 
 void GlassCombo::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const double h = _hover.value();
+    _look.paint(*this, look_of(h, currentText()), [&](QPainter &p) { _draw(p, h); });
+}
+
+void GlassCombo::_draw(QPainter &p, double h) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
 
     const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath path = glass_path(body, body.height() / 2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glass_popup.h"
+#include "paint_cache.h"
 #include "tween.h"
 
 #include <QComboBox>
@@ -51,6 +52,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void _draw(QPainter &p, double h) const;
+
+    PaintCache _look;
     Tween _hover;
     QPointer<GlassPopup> _popup;
 };

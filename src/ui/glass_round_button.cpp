@@ -27,11 +27,12 @@ void GlassRoundButton::leaveEvent(QEvent *e)
 void GlassRoundButton::paintEvent(QPaintEvent *)
 {
     const double h = _hover.value();
-    const QRectF r = QRectF(rect()).adjusted(INSET, INSET, -INSET, -INSET);
-    const QPainterPath path = glass_path(r, r.width() / 2);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(path, QColor(255, 255, 255, fill_alpha(h)));
-    paint_glass_edge(p, path, r, EDGE_STRENGTH);
-    paint_glyph(p, r, h);
+    _look.paint(*this, look_of(h), [&](QPainter &p) {
+        const QRectF r = QRectF(rect()).adjusted(INSET, INSET, -INSET, -INSET);
+        const QPainterPath path = glass_path(r, r.width() / 2);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(path, QColor(255, 255, 255, fill_alpha(h)));
+        paint_glass_edge(p, path, r, EDGE_STRENGTH);
+        paint_glyph(p, r, h);
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "paint_cache.h"
 #include "tween.h"
 
 #include <QAbstractButton>
@@ -36,5 +37,6 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
+    PaintCache _look;
     Tween _hover;
 };

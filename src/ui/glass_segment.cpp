@@ -90,7 +90,14 @@ void GlassSegment::mousePressEvent(QMouseEvent *event)
 
 void GlassSegment::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
+    QByteArray look = look_of(_pill.value());
+    for (const auto &item : _items)
+        look += look_of(item.label);
+    _look.paint(*this, look, [this](QPainter &p) { _draw(p); });
+}
+
+void GlassSegment::_draw(QPainter &p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
 
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "choice_item.h"
+#include "paint_cache.h"
 #include "tween.h"
 
 #include <QList>
@@ -63,6 +64,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void _draw(QPainter &p) const;
+
+    PaintCache _look;
     QList<ChoiceItem> _items;
     int _index = 0;
     Tween _pill;

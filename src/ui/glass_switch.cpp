@@ -61,16 +61,16 @@ void GlassSwitch::_slide_to_state()
 void GlassSwitch::paintEvent(QPaintEvent *)
 {
     const double t = _pos.value();
-    const QRectF track = switch_track_rect(size());
-    const QRectF knob = switch_knob_rect(track, t);
-
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(switch_track_color(t));
-    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    p.setBrush(SHADOW);
-    p.drawEllipse(knob.translated(0, SHADOW_DY));
-    p.setBrush(KNOB);
-    p.drawEllipse(knob);
+    _look.paint(*this, look_of(t), [&](QPainter &p) {
+        const QRectF track = switch_track_rect(size());
+        const QRectF knob = switch_knob_rect(track, t);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(switch_track_color(t));
+        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        p.setBrush(SHADOW);
+        p.drawEllipse(knob.translated(0, SHADOW_DY));
+        p.setBrush(KNOB);
+        p.drawEllipse(knob);
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "paint_cache.h"
 #include "tween.h"
 
 #include <QAbstractButton>
@@ -47,5 +48,6 @@ protected:
 private:
     void _slide_to_state();
 
+    PaintCache _look;
     Tween _pos;
 };

@@ -1,0 +1,61 @@
+#include "paint_cache.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+// The painter's transform is the pixel ratio and a move by whole device pixels.
+bool lands_whole(const QTransform &t, double dpr)
+{
+    constexpr double EPS = 1e-6;
+    return t.type() <= QTransform::TxScale && std::abs(t.m11() - dpr) < EPS
+        && std::abs(t.m22() - dpr) < EPS && std::abs(t.dx() - std::round(t.dx())) < EPS
+        && std::abs(t.dy() - std::round(t.dy())) < EPS;
+}
+
+} // namespace
+
+void PaintCache::paint(QWidget &w, const QByteArray &look,
+                       const std::function<void(QPainter &)> &draw)
+{
+    QPainter p(&w);
+    const double dpr = w.devicePixelRatioF();
+    if (!lands_whole(p.deviceTransform(), dpr)) {
+        draw(p);
+        return;
+    }
+    QByteArray key = look;
+    {
+        QDataStream s(&key, QIODevice::Append);
+        s << w.size() << dpr << w.font().key() << w.palette().cacheKey() << w.isEnabled();
+    }
+    if (_image.isNull() || key != _key) {
+        const QSize size(int(std::lround(w.width() * dpr)), int(std::lround(w.height() * dpr)));
+        if (_image.size() != size)
+            _image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        _image.setDevicePixelRatio(dpr);
+        // Text sizes given in points take the widget's screen resolution, as painting it would.
+        _image.setDotsPerMeterX(int(std::lround(w.logicalDpiX() / 0.0254)));
+        _image.setDotsPerMeterY(int(std::lround(w.logicalDpiY() / 0.0254)));
+        _image.fill(Qt::transparent);
+        // What a painter on the widget starts with.
+        QPainter into(&_image);
+        into.setFont(w.font());
+        into.setPen(QPen(w.palette().brush(QPalette::WindowText), 0));
+        into.setBackground(w.palette().brush(QPalette::Window));
+        draw(into);
+        into.end();
+        _key = std::move(key);
+        ++_draws;
+    }
+    p.drawImage(QPointF(0, 0), _image);
+}
+
+void PaintCache::clear()
+{
+    _image = QImage();
+    _key.clear();
+}

@@ -1,0 +1,225 @@
+#include "ui/glass_button.h"
+#include "ui/glass_combo.h"
+#include "ui/glass_segment.h"
+#include "ui/glass_switch.h"
+#include "ui/paint_cache.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Antialiased translucent shapes and text, as the glass controls paint them, their look a number.
+class Drawn : public QWidget
+{
+public:
+    int look = 0;
+    bool kept = true;
+    PaintCache cache;
+
+    void draw(QPainter &p) const
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(255, 255, 255, 90));
+        p.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Entrée %1").arg(look));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (kept) {
+            cache.paint(*this, look_of(look), [this](QPainter &p) { draw(p); });
+        } else {
+            QPainter p(this);
+            draw(p);
+        }
+    }
+};
+
+// The widget over a backdrop of colours, as over glass.
+QImage render(QWidget &w)
+{
+    QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, w.width(), w.height());
+    g.setColorAt(0, QColor(20, 60, 140));
+    g.setColorAt(1, QColor(200, 120, 30));
+    p.fillRect(img.rect(), g);
+    p.end();
+    w.render(&img, QPoint(), QRegion(), {});
+    return img;
+}
+
+int largest_difference(const QImage &a, const QImage &b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
+}
+
+} // namespace
+
+class TestPaintCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void kept_image_looks_as_painting_would();
+    void a_new_look_is_drawn_anew_data();
+    void a_new_look_is_drawn_anew();
+    void off_whole_pixels_it_paints_straight();
+    void controls_show_their_new_state_data();
+    void controls_show_their_new_state();
+};
+
+void TestPaintCache::kept_image_looks_as_painting_would()
+{
+    Drawn w;
+    w.resize(160, 40);
+    w.kept = false;
+    const QImage direct = render(w);
+    w.kept = true;
+    const QImage first = render(w);
+    const QImage again = render(w);
+    QCOMPARE(w.cache.draws(), 1);
+    QCOMPARE(again, first);
+    // Drawn over transparency and then laid over the backdrop: the same blend, rounded twice.
+    QVERIFY2(largest_difference(first, direct) <= 2,
+             qPrintable(QString::number(largest_difference(first, direct))));
+}
+
+void TestPaintCache::a_new_look_is_drawn_anew_data()
+{
+    QTest::addColumn<std::function<void(Drawn &)>>("change");
+    QTest::addColumn<bool>("anew");
+    QTest::newRow("nothing") << std::function<void(Drawn &)>([](Drawn &) {}) << false;
+    QTest::newRow("its look") << std::function<void(Drawn &)>([](Drawn &w) { w.look = 7; }) << true;
+    QTest::newRow("its size") << std::function<void(Drawn &)>([](Drawn &w) { w.resize(150, 40); })
+                              << true;
+    QTest::newRow("its palette") << std::function<void(Drawn &)>([](Drawn &w) {
+        QPalette p = w.palette();
+        p.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        w.setPalette(p);
+    }) << true;
+    QTest::newRow("its font") << std::function<void(Drawn &)>([](Drawn &w) {
+        QFont f = w.font();
+        f.setPixelSize(19);
+        w.setFont(f);
+    }) << true;
+    QTest::newRow("its state") << std::function<void(Drawn &)>([](Drawn &w) {
+        w.setEnabled(false);
+    }) << true;
+}
+
+void TestPaintCache::a_new_look_is_drawn_anew()
+{
+    QFETCH(std::function<void(Drawn &)>, change);
+    QFETCH(bool, anew);
+    Drawn w;
+    w.resize(160, 40);
+    render(w);
+    change(w);
+    const QImage got = render(w);
+    QCOMPARE(w.cache.draws(), anew ? 2 : 1);
+    // What a widget drawn only in its new look shows.
+    Drawn fresh;
+    fresh.resize(160, 40);
+    change(fresh);
+    QCOMPARE(got, render(fresh));
+}
+
+void TestPaintCache::off_whole_pixels_it_paints_straight()
+{
+    Drawn w;
+    w.resize(160, 40);
+    QImage img(200, 60, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    p.translate(0.5, 0);
+    w.render(&p, QPoint(), QRegion(), {});
+    p.end();
+    // The image would have landed half a pixel off, sampled without smoothing.
+    QCOMPARE(w.cache.draws(), 0);
+    QVERIFY(img.pixel(80, 20) != qRgb(0, 0, 0));
+}
+
+void TestPaintCache::controls_show_their_new_state_data()
+{
+    // A control, and a change of state after it was first painted.
+    using Make = std::function<std::unique_ptr<QWidget>(bool changed)>;
+    QTest::addColumn<Make>("make");
+    QTest::newRow("combo, current item") << Make([](bool changed) {
+        auto c = std::make_unique<GlassCombo>();
+        c->addItem(QStringLiteral("Automatique"));
+        c->addItem(QStringLiteral("1920 × 1080"));
+        c->setCurrentIndex(changed ? 1 : 0);
+        return c;
+    });
+    QTest::newRow("segment, current item") << Make([](bool changed) {
+        auto s = std::make_unique<GlassSegment>();
+        s->addItem(QStringLiteral("MJPG"));
+        s->addItem(QStringLiteral("YUY2"));
+        s->setCurrentIndex(changed ? 1 : 0);
+        return s;
+    });
+    QTest::newRow("switch, checked") << Make([](bool changed) {
+        auto s = std::make_unique<GlassSwitch>();
+        s->setChecked(changed);
+        return s;
+    });
+    QTest::newRow("button, text") << Make([](bool changed) {
+        auto b = std::make_unique<GlassButton>(changed ? QStringLiteral("Réinitialiser")
+                                                       : QStringLiteral("Capture"));
+        return b;
+    });
+}
+
+void TestPaintCache::controls_show_their_new_state()
+{
+    using Make = std::function<std::unique_ptr<QWidget>(bool changed)>;
+    QFETCH(Make, make);
+    const auto settled = [](QWidget &w) {
+        w.resize(w.sizeHint().expandedTo(QSize(120, 32)));
+        // Until its animation, if any, has ended: the same for five frames' time.
+        QImage last = render(w);
+        for (int same = 0, i = 0; same < 5 && i < 200; ++i) {
+            QTest::qWait(16);
+            const QImage now = render(w);
+            same = now == last ? same + 1 : 0;
+            last = now;
+        }
+        return last;
+    };
+    const std::unique_ptr<QWidget> before = make(false), after = make(true);
+    const QImage was = settled(*before);
+    const QImage want = settled(*after);
+    QVERIFY(was != want);
+
+    // The same control, painted first in its old state and then changed.
+    const std::unique_ptr<QWidget> w = make(false);
+    settled(*w);
+    if (auto *c = qobject_cast<QComboBox *>(w.get()))
+        c->setCurrentIndex(1);
+    else if (auto *s = qobject_cast<GlassSegment *>(w.get()))
+        s->setCurrentIndex(1);
+    else if (auto *b = qobject_cast<GlassButton *>(w.get()))
+        b->setText(QStringLiteral("Réinitialiser"));
+    else if (auto *t = qobject_cast<GlassSwitch *>(w.get()))
+        t->setChecked(true);
+    QCOMPARE(settled(*w), want);
+}
+
+QTEST_MAIN(TestPaintCache)
+#include "test_paint_cache.moc"
