@@ -20,6 +20,7 @@
 #include "ui/glass_segment.h"
 #include "ui/glass_slider.h"
 #include "ui/glass_switch.h"
+#include "ui/label_cache.h"
 #include "ui/level_meter.h"
 #include "ui/rows.h"
 #include "ui/smooth_scroll_area.h"
@@ -238,6 +239,9 @@ void MainWindow::_build_panel()
     connect(full, &QAbstractButton::clicked, this, &MainWindow::toggle_fullscreen);
     connect(shot, &QAbstractButton::clicked, this, &MainWindow::screenshot);
     connect(info_button, &QAbstractButton::clicked, legal, &LegalOverlay::open_page);
+
+    // Each new backdrop behind the glass repaints every label on it.
+    (new LabelCache(glass))->keep(glass);
 }
 
 void MainWindow::_watch_video_devices(const MainWindowDeps &deps)

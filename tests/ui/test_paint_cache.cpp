@@ -2,8 +2,10 @@
 #include "ui/glass_combo.h"
 #include "ui/glass_segment.h"
 #include "ui/glass_switch.h"
+#include "ui/label_cache.h"
 #include "ui/paint_cache.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 
@@ -82,6 +84,11 @@ private slots:
     void off_whole_pixels_it_paints_straight();
     void controls_show_their_new_state_data();
     void controls_show_their_new_state();
+    void kept_label_looks_as_it_paints_itself_data();
+    void kept_label_looks_as_it_paints_itself();
+    void label_shows_its_new_look_data();
+    void label_shows_its_new_look();
+    void labels_with_a_styled_background_are_not_kept();
 };
 
 void TestPaintCache::kept_image_looks_as_painting_would()
@@ -219,6 +226,112 @@ void TestPaintCache::controls_show_their_new_state()
     else if (auto *t = qobject_cast<GlassSwitch *>(w.get()))
         t->setChecked(true);
     QCOMPARE(settled(*w), want);
+}
+
+// A label in a parent of its own, laid out as in the panel: the kept labels are its descendants.
+struct Labelled
+{
+    QWidget root;
+    QLabel *label = new QLabel(QStringLiteral("Entrée · 1920 × 1080"), &root);
+    LabelCache cache;
+
+    Labelled()
+    {
+        root.resize(240, 40);
+        label->setGeometry(10, 5, 220, 30);
+        root.show();
+        // Shown and activated first: a label is captured anew when its window's state changes.
+        (void)QTest::qWaitForWindowExposed(&root);
+        QCoreApplication::processEvents();
+        cache.keep(&root);
+    }
+    // The label over the backdrop once its capture, if one is due, was made.
+    QImage shown()
+    {
+        render(*label);
+        QCoreApplication::processEvents();
+        return render(*label);
+    }
+};
+
+void TestPaintCache::kept_label_looks_as_it_paints_itself_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("plain") << QString();
+    // As the panel's labels are styled: a background rule that paints nothing.
+    QTest::newRow("styled, transparent background")
+        << QStringLiteral("QLabel { color: rgba(255, 255, 255, 240); background: transparent;"
+                          " font-size: 13px; }");
+}
+
+void TestPaintCache::kept_label_looks_as_it_paints_itself()
+{
+    QFETCH(QString, sheet);
+    Labelled l;
+    l.root.setStyleSheet(sheet);
+    QCoreApplication::processEvents();
+    const QImage direct = render(*l.label);
+    QCOMPARE(l.cache.captures(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(l.cache.captures(), 1);
+    const QImage kept = render(*l.label);
+    QVERIFY2(largest_difference(kept, direct) <= 2,
+             qPrintable(QString::number(largest_difference(kept, direct))));
+    QCOMPARE(render(*l.label), kept);
+    QCoreApplication::processEvents();
+    QCOMPARE(l.cache.captures(), 1);
+}
+
+void TestPaintCache::label_shows_its_new_look_data()
+{
+    QTest::addColumn<std::function<void(QLabel &)>>("change");
+    QTest::newRow("text") << std::function<void(QLabel &)>(
+        [](QLabel &l) { l.setText(QStringLiteral("Sortie")); });
+    QTest::newRow("disabled") << std::function<void(QLabel &)>(
+        [](QLabel &l) { l.setEnabled(false); });
+    QTest::newRow("colour") << std::function<void(QLabel &)>(
+        [](QLabel &l) { l.setStyleSheet(QStringLiteral("color: #FF8A80;")); });
+    QTest::newRow("font") << std::function<void(QLabel &)>([](QLabel &l) {
+        QFont f = l.font();
+        f.setBold(true);
+        l.setFont(f);
+    });
+    QTest::newRow("alignment") << std::function<void(QLabel &)>(
+        [](QLabel &l) { l.setAlignment(Qt::AlignRight | Qt::AlignVCenter); });
+    QTest::newRow("width") << std::function<void(QLabel &)>([](QLabel &l) {
+        l.setWordWrap(true);
+        l.resize(60, 30);
+    });
+}
+
+void TestPaintCache::label_shows_its_new_look()
+{
+    QFETCH(std::function<void(QLabel &)>, change);
+    Labelled kept;
+    const QImage before = kept.shown();
+    change(*kept.label);
+    const QImage after = kept.shown();
+    QVERIFY(after != before);
+    // As a label that only ever had the new look, painted by itself.
+    QWidget root;
+    auto *fresh = new QLabel(QStringLiteral("Entrée · 1920 × 1080"), &root);
+    fresh->setGeometry(10, 5, 220, 30);
+    root.show();
+    change(*fresh);
+    const QImage want = render(*fresh);
+    QVERIFY2(largest_difference(after, want) <= 2,
+             qPrintable(QString::number(largest_difference(after, want))));
+}
+
+void TestPaintCache::labels_with_a_styled_background_are_not_kept()
+{
+    Labelled l;
+    l.label->setStyleSheet(
+        QStringLiteral("background: rgba(255, 255, 255, 30); border-radius: 5px;"));
+    const QImage direct = render(*l.label);
+    QCoreApplication::processEvents();
+    QCOMPARE(render(*l.label), direct);
+    QCOMPARE(l.cache.captures(), 0);
 }
 
 QTEST_MAIN(TestPaintCache)

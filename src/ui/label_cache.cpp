@@ -1,0 +1,128 @@
+#include "label_cache.h"
+
+#include "paint_cache.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+LabelCache::LabelCache(QObject *parent) : QObject(parent) { }
+
+void LabelCache::keep(QWidget *root)
+{
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->metaObject() != &QLabel::staticMetaObject || _kept.contains(label))
+            continue;
+        _kept.insert(label, {});
+        label->installEventFilter(this);
+        connect(label, &QObject::destroyed, this, [this](QObject *gone) { _kept.remove(gone); });
+    }
+}
+
+QByteArray LabelCache::_look(const QLabel &l)
+{
+    const QMargins m = l.contentsMargins();
+    return look_of(l.text(), int(l.textFormat()), l.size(), l.devicePixelRatioF(), l.font().key(),
+                   l.palette().cacheKey(), l.isEnabled(), l.isActiveWindow(), int(l.alignment()),
+                   l.wordWrap(), l.indent(), l.margin(), m.left(), m.top(), m.right(), m.bottom(),
+                   l.pixmap().cacheKey(), l.testAttribute(Qt::WA_StyledBackground), l.styleSheet(),
+                   l.objectName());
+}
+
+namespace {
+
+// Whether the style draws anything as the label's background.
+bool paints_background(QLabel &l, const QImage &like)
+{
+    if (!l.testAttribute(Qt::WA_StyledBackground))
+        return false;
+    QImage bg(like.size(), QImage::Format_ARGB32_Premultiplied);
+    bg.setDevicePixelRatio(like.devicePixelRatio());
+    bg.fill(Qt::transparent);
+    QPainter p(&bg);
+    QStyleOption opt;
+    opt.initFrom(&l);
+    l.style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, &l);
+    p.end();
+    for (int y = 0; y < bg.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(bg.constScanLine(y));
+        if (std::any_of(row, row + bg.width(), [](QRgb c) { return qAlpha(c) != 0; }))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool LabelCache::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange)
+        if (const auto kept = _kept.find(watched); kept != _kept.end())
+            kept->image = QImage();
+    if (event->type() != QEvent::Paint || watched == _capturing)
+        return false;
+    auto *label = static_cast<QLabel *>(watched);
+    const auto kept = _kept.find(label);
+    if (kept == _kept.end())
+        return false;
+    const QByteArray look = _look(*label);
+    if (kept->look == look && kept->painted_background)
+        return false; // never kept while that stays so
+    if (!kept->image.isNull() && kept->look == look) {
+        QPainter p(label);
+        const QTransform t = p.deviceTransform();
+        const double dpr = label->devicePixelRatioF();
+        constexpr double EPS = 1e-6;
+        if (t.type() <= QTransform::TxScale && std::abs(t.m11() - dpr) < EPS
+            && std::abs(t.m22() - dpr) < EPS && std::abs(t.dx() - std::round(t.dx())) < EPS
+            && std::abs(t.dy() - std::round(t.dy())) < EPS) {
+            p.drawImage(QPointF(0, 0), kept->image);
+            return true;
+        }
+        return false;
+    }
+    // Painted by itself this time, and captured once the event loop comes back.
+    kept->image = QImage();
+    if (_due.isEmpty())
+        QTimer::singleShot(0, this, &LabelCache::_capture);
+    if (!_due.contains(label))
+        _due.append(label);
+    return false;
+}
+
+void LabelCache::_capture()
+{
+    const QList<QPointer<QLabel>> due = std::exchange(_due, {});
+    for (const QPointer<QLabel> &label : due) {
+        if (!label || !label->isVisible())
+            continue;
+        const auto kept = _kept.find(label.data());
+        if (kept == _kept.end())
+            continue;
+        const double dpr = label->devicePixelRatioF();
+        QImage image(
+            QSize(int(std::lround(label->width() * dpr)), int(std::lround(label->height() * dpr))),
+            QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.setDotsPerMeterX(int(std::lround(label->logicalDpiX() / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(label->logicalDpiY() / 0.0254)));
+        image.fill(Qt::transparent);
+        kept->look = _look(*label);
+        kept->painted_background = paints_background(*label, image);
+        if (kept->painted_background) {
+            kept->image = QImage();
+            continue;
+        }
+        _capturing = label.data();
+        label->render(&image, QPoint(), QRegion(), {});
+        _capturing = nullptr;
+        kept->image = std::move(image);
+        ++_captures;
+    }
+}
