@@ -76,12 +76,7 @@ bool LabelCache::eventFilter(QObject *watched, QEvent *event)
         return false; // never kept while that stays so
     if (!kept->image.isNull() && kept->look == look) {
         QPainter p(label);
-        const QTransform t = p.deviceTransform();
-        const double dpr = label->devicePixelRatioF();
-        constexpr double EPS = 1e-6;
-        if (t.type() <= QTransform::TxScale && std::abs(t.m11() - dpr) < EPS
-            && std::abs(t.m22() - dpr) < EPS && std::abs(t.dx() - std::round(t.dx())) < EPS
-            && std::abs(t.dy() - std::round(t.dy())) < EPS) {
+        if (lands_on_whole_pixels(p.deviceTransform(), label->devicePixelRatioF())) {
             p.drawImage(QPointF(0, 0), kept->image);
             return true;
         }

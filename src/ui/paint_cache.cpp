@@ -5,10 +5,7 @@
 
 #include <cmath>
 
-namespace {
-
-// The painter's transform is the pixel ratio and a move by whole device pixels.
-bool lands_whole(const QTransform &t, double dpr)
+bool lands_on_whole_pixels(const QTransform &t, double dpr)
 {
     constexpr double EPS = 1e-6;
     return t.type() <= QTransform::TxScale && std::abs(t.m11() - dpr) < EPS
@@ -16,14 +13,12 @@ bool lands_whole(const QTransform &t, double dpr)
         && std::abs(t.dy() - std::round(t.dy())) < EPS;
 }
 
-} // namespace
-
 void PaintCache::paint(QWidget &w, const QByteArray &look,
                        const std::function<void(QPainter &)> &draw)
 {
     QPainter p(&w);
     const double dpr = w.devicePixelRatioF();
-    if (!lands_whole(p.deviceTransform(), dpr)) {
+    if (!lands_on_whole_pixels(p.deviceTransform(), dpr)) {
         draw(p);
         return;
     }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QPainter;
+class QTransform;
 class QWidget;
 
 // What a widget paints, kept as an image for as long as its look stays the same, and laid in
@@ -37,6 +38,10 @@ private:
     QByteArray _key;
     int _draws = 0;
 };
+
+// Whether a painter with transform `t` lays an image of pixel ratio `dpr` pixel for pixel: the
+// transform is that ratio and a move by whole device pixels.
+bool lands_on_whole_pixels(const QTransform &t, double dpr);
 
 // The parts of a look as one key: values QDataStream can write (numbers, bools, strings).
 template<class... T> QByteArray look_of(const T &...parts)

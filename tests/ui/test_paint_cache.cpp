@@ -45,15 +45,18 @@ protected:
     }
 };
 
-// The widget over a backdrop of colours, as over glass.
+// The widget over a backdrop of colours, as over glass, in device pixels as a backing store
+// holds them (twice the size in the run on a screen of pixel ratio 2).
 QImage render(QWidget &w)
 {
-    QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
+    const double dpr = w.devicePixelRatioF();
+    QImage img(w.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
     QPainter p(&img);
     QLinearGradient g(0, 0, w.width(), w.height());
     g.setColorAt(0, QColor(20, 60, 140));
     g.setColorAt(1, QColor(200, 120, 30));
-    p.fillRect(img.rect(), g);
+    p.fillRect(QRect(QPoint(0, 0), w.size()), g);
     p.end();
     w.render(&img, QPoint(), QRegion(), {});
     return img;
