@@ -62,16 +62,16 @@ void Toast::paintEvent(QPaintEvent *)
     if (a < VISIBLE_MIN)
         return;
 
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(std::min(1.0, a));
-
-    const QRectF capsule = capsule_rect(size(), a);
-    const double r = capsule.height() / 2;
-    p.setPen(QPen(OUTLINE, 1.0));
-    p.setBrush(FILL);
-    p.drawRoundedRect(capsule, r, r);
-
-    p.setPen(TEXT);
-    p.drawText(capsule, Qt::AlignCenter, _text);
+    // Shown over the picture, it is repainted with every frame beneath it.
+    _look.paint(*this, look_of(a, _text), [&](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(std::min(1.0, a));
+        const QRectF capsule = capsule_rect(size(), a);
+        const double r = capsule.height() / 2;
+        p.setPen(QPen(OUTLINE, 1.0));
+        p.setBrush(FILL);
+        p.drawRoundedRect(capsule, r, r);
+        p.setPen(TEXT);
+        p.drawText(capsule, Qt::AlignCenter, _text);
+    });
 }

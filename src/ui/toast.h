@@ -1,5 +1,6 @@
 #pragma once
 
+#include "paint_cache.h"
 #include "tween.h"
 
 #include <QColor>
@@ -61,6 +62,7 @@ protected:
 
 private:
     QString _text;
+    PaintCache _look;
     Tween _a;
     QTimer _timer;
 };

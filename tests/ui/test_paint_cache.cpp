@@ -4,6 +4,7 @@
 #include "ui/glass_switch.h"
 #include "ui/label_cache.h"
 #include "ui/paint_cache.h"
+#include "ui/toast.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -47,7 +48,7 @@ protected:
 
 // The widget over a backdrop of colours, as over glass, in device pixels as a backing store
 // holds them (twice the size in the run on a screen of pixel ratio 2).
-QImage render(QWidget &w)
+QImage render(QWidget &w, QWidget::RenderFlags flags = {})
 {
     const double dpr = w.devicePixelRatioF();
     QImage img(w.size() * dpr, QImage::Format_ARGB32_Premultiplied);
@@ -58,7 +59,7 @@ QImage render(QWidget &w)
     g.setColorAt(1, QColor(200, 120, 30));
     p.fillRect(QRect(QPoint(0, 0), w.size()), g);
     p.end();
-    w.render(&img, QPoint(), QRegion(), {});
+    w.render(&img, QPoint(), QRegion(), flags);
     return img;
 }
 
@@ -189,6 +190,16 @@ void TestPaintCache::controls_show_their_new_state_data()
         s->setChecked(changed);
         return s;
     });
+    QTest::newRow("toast, message") << Make([](bool changed) {
+        auto holder = std::make_unique<QWidget>();
+        holder->setMinimumSize(360, 120);
+        holder->resize(360, 120);
+        auto *t = new Toast(holder.get());
+        t->show_message(changed ? QStringLiteral("Capture impossible")
+                                : QStringLiteral("Capture enregistrée"),
+                        60000);
+        return holder;
+    });
     QTest::newRow("button, text") << Make([](bool changed) {
         auto b = std::make_unique<GlassButton>(changed ? QStringLiteral("Réinitialiser")
                                                        : QStringLiteral("Capture"));
@@ -201,12 +212,12 @@ void TestPaintCache::controls_show_their_new_state()
     using Make = std::function<std::unique_ptr<QWidget>(bool changed)>;
     QFETCH(Make, make);
     const auto settled = [](QWidget &w) {
-        w.resize(w.sizeHint().expandedTo(QSize(120, 32)));
+        w.resize(w.sizeHint().expandedTo(QSize(120, 32)).expandedTo(w.minimumSize()));
         // Until its animation, if any, has ended: the same for five frames' time.
-        QImage last = render(w);
+        QImage last = render(w, QWidget::DrawChildren);
         for (int same = 0, i = 0; same < 5 && i < 200; ++i) {
             QTest::qWait(16);
-            const QImage now = render(w);
+            const QImage now = render(w, QWidget::DrawChildren);
             same = now == last ? same + 1 : 0;
             last = now;
         }
@@ -228,6 +239,8 @@ void TestPaintCache::controls_show_their_new_state()
         b->setText(QStringLiteral("Réinitialiser"));
     else if (auto *t = qobject_cast<GlassSwitch *>(w.get()))
         t->setChecked(true);
+    else if (auto *toast = w->findChild<Toast *>())
+        toast->show_message(QStringLiteral("Capture impossible"), 60000);
     QCOMPARE(settled(*w), want);
 }
 
