@@ -62,9 +62,10 @@ bool paints_background(QLabel &l, const QImage &like)
 
 bool LabelCache::eventFilter(QObject *watched, QEvent *event)
 {
+    // A new style may draw another background: looked at again at the next capture.
     if (event->type() == QEvent::StyleChange)
         if (const auto kept = _kept.find(watched); kept != _kept.end())
-            kept->image = QImage();
+            *kept = {};
     if (event->type() != QEvent::Paint || watched == _capturing)
         return false;
     auto *label = static_cast<QLabel *>(watched);

@@ -348,6 +348,14 @@ void TestPaintCache::labels_with_a_styled_background_are_not_kept()
     QCoreApplication::processEvents();
     QCOMPARE(render(*l.label), direct);
     QCOMPARE(l.cache.captures(), 0);
+    // Its parent's sheet takes the background away: from then on it is kept.
+    l.label->setStyleSheet(QString());
+    l.root.setStyleSheet(QStringLiteral("QLabel { background: rgba(255, 255, 255, 30); }"));
+    l.shown();
+    QCOMPARE(l.cache.captures(), 0);
+    l.root.setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
+    l.shown();
+    QCOMPARE(l.cache.captures(), 1);
 }
 
 QTEST_MAIN(TestPaintCache)
