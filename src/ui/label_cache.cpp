@@ -38,13 +38,11 @@ QByteArray LabelCache::_look(const QLabel &l)
 namespace {
 
 // Whether the style draws anything as the label's background.
-bool paints_background(QLabel &l, const QImage &like)
+bool paints_background(QLabel &l)
 {
     if (!l.testAttribute(Qt::WA_StyledBackground))
         return false;
-    QImage bg(like.size(), QImage::Format_ARGB32_Premultiplied);
-    bg.setDevicePixelRatio(like.devicePixelRatio());
-    bg.fill(Qt::transparent);
+    QImage bg = blank_image_for(l);
     QPainter p(&bg);
     QStyleOption opt;
     opt.initFrom(&l);
@@ -101,16 +99,9 @@ void LabelCache::_capture()
         const auto kept = _kept.find(label.data());
         if (kept == _kept.end())
             continue;
-        const double dpr = label->devicePixelRatioF();
-        QImage image(
-            QSize(int(std::lround(label->width() * dpr)), int(std::lround(label->height() * dpr))),
-            QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        image.setDotsPerMeterX(int(std::lround(label->logicalDpiX() / 0.0254)));
-        image.setDotsPerMeterY(int(std::lround(label->logicalDpiY() / 0.0254)));
-        image.fill(Qt::transparent);
+        QImage image = blank_image_for(*label);
         kept->look = _look(*label);
-        kept->painted_background = paints_background(*label, image);
+        kept->painted_background = paints_background(*label);
         if (kept->painted_background) {
             kept->image = QImage();
             continue;

@@ -13,6 +13,18 @@ bool lands_on_whole_pixels(const QTransform &t, double dpr)
         && std::abs(t.dy() - std::round(t.dy())) < EPS;
 }
 
+QImage blank_image_for(const QWidget &w)
+{
+    const double dpr = w.devicePixelRatioF();
+    QImage image(QSize(int(std::lround(w.width() * dpr)), int(std::lround(w.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.setDotsPerMeterX(int(std::lround(w.logicalDpiX() / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(w.logicalDpiY() / 0.0254)));
+    image.fill(Qt::transparent);
+    return image;
+}
+
 void PaintCache::paint(QWidget &w, const QByteArray &look,
                        const std::function<void(QPainter &)> &draw)
 {
@@ -28,14 +40,7 @@ void PaintCache::paint(QWidget &w, const QByteArray &look,
         s << w.size() << dpr << w.font().key() << w.palette().cacheKey() << w.isEnabled();
     }
     if (_image.isNull() || key != _key) {
-        const QSize size(int(std::lround(w.width() * dpr)), int(std::lround(w.height() * dpr)));
-        if (_image.size() != size)
-            _image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        _image.setDevicePixelRatio(dpr);
-        // Text sizes given in points take the widget's screen resolution, as painting it would.
-        _image.setDotsPerMeterX(int(std::lround(w.logicalDpiX() / 0.0254)));
-        _image.setDotsPerMeterY(int(std::lround(w.logicalDpiY() / 0.0254)));
-        _image.fill(Qt::transparent);
+        _image = blank_image_for(w);
         // What a painter on the widget starts with.
         QPainter into(&_image);
         into.setFont(w.font());

@@ -43,6 +43,10 @@ private:
 // transform is that ratio and a move by whole device pixels.
 bool lands_on_whole_pixels(const QTransform &t, double dpr);
 
+// A transparent image to draw `w` into, in its device pixels and at its screen's resolution (text
+// sizes given in points take it, as painting the widget would).
+QImage blank_image_for(const QWidget &w);
+
 // The parts of a look as one key: values QDataStream can write (numbers, bools, strings).
 template<class... T> QByteArray look_of(const T &...parts)
 {
