@@ -53,9 +53,3 @@ void PaintCache::paint(QWidget &w, const QByteArray &look,
     }
     p.drawImage(QPointF(0, 0), _image);
 }
-
-void PaintCache::clear()
-{
-    _image = QImage();
-    _key.clear();
-}

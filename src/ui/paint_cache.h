@@ -27,9 +27,6 @@ public:
     // else that `draw` reads: use look_of().
     void paint(QWidget &w, const QByteArray &look, const std::function<void(QPainter &)> &draw);
 
-    // Forgets the image (for tests, and where a look cannot be told apart).
-    void clear();
-
     // How many times the image was drawn anew (for tests).
     int draws() const { return _draws; }
 

@@ -166,51 +166,49 @@ void TestPaintCache::off_whole_pixels_it_paints_straight()
     QVERIFY(img.pixel(80, 20) != qRgb(0, 0, 0));
 }
 
+// A control in its first state, and a change of state.
+using Make = std::function<std::unique_ptr<QWidget>()>;
+using Change = std::function<void(QWidget &)>;
+
 void TestPaintCache::controls_show_their_new_state_data()
 {
-    // A control, and a change of state after it was first painted.
-    using Make = std::function<std::unique_ptr<QWidget>(bool changed)>;
     QTest::addColumn<Make>("make");
-    QTest::newRow("combo, current item") << Make([](bool changed) {
+    QTest::addColumn<Change>("change");
+    QTest::newRow("combo, current item") << Make([] {
         auto c = std::make_unique<GlassCombo>();
         c->addItem(QStringLiteral("Automatique"));
         c->addItem(QStringLiteral("1920 × 1080"));
-        c->setCurrentIndex(changed ? 1 : 0);
         return c;
-    });
-    QTest::newRow("segment, current item") << Make([](bool changed) {
+    }) << Change([](QWidget &w) { static_cast<GlassCombo &>(w).setCurrentIndex(1); });
+    QTest::newRow("segment, current item") << Make([] {
         auto s = std::make_unique<GlassSegment>();
         s->addItem(QStringLiteral("MJPG"));
         s->addItem(QStringLiteral("YUY2"));
-        s->setCurrentIndex(changed ? 1 : 0);
         return s;
-    });
-    QTest::newRow("switch, checked") << Make([](bool changed) {
-        auto s = std::make_unique<GlassSwitch>();
-        s->setChecked(changed);
-        return s;
-    });
-    QTest::newRow("toast, message") << Make([](bool changed) {
+    }) << Change([](QWidget &w) { static_cast<GlassSegment &>(w).setCurrentIndex(1); });
+    QTest::newRow("switch, checked")
+        << Make([] { return std::make_unique<GlassSwitch>(); })
+        << Change([](QWidget &w) { static_cast<GlassSwitch &>(w).setChecked(true); });
+    QTest::newRow("toast, message") << Make([] {
         auto holder = std::make_unique<QWidget>();
         holder->setMinimumSize(360, 120);
         holder->resize(360, 120);
-        auto *t = new Toast(holder.get());
-        t->show_message(changed ? QStringLiteral("Capture impossible")
-                                : QStringLiteral("Capture enregistrée"),
-                        60000);
+        (new Toast(holder.get()))->show_message(QStringLiteral("Capture enregistrée"), 60000);
         return holder;
+    }) << Change([](QWidget &w) {
+        w.findChild<Toast *>()->show_message(QStringLiteral("Capture impossible"), 60000);
     });
-    QTest::newRow("button, text") << Make([](bool changed) {
-        auto b = std::make_unique<GlassButton>(changed ? QStringLiteral("Réinitialiser")
-                                                       : QStringLiteral("Capture"));
-        return b;
+    QTest::newRow("button, text") << Make([] {
+        return std::make_unique<GlassButton>(QStringLiteral("Capture"));
+    }) << Change([](QWidget &w) {
+        static_cast<GlassButton &>(w).setText(QStringLiteral("Réinitialiser"));
     });
 }
 
 void TestPaintCache::controls_show_their_new_state()
 {
-    using Make = std::function<std::unique_ptr<QWidget>(bool changed)>;
     QFETCH(Make, make);
+    QFETCH(Change, change);
     const auto settled = [](QWidget &w) {
         w.resize(w.sizeHint().expandedTo(QSize(120, 32)).expandedTo(w.minimumSize()));
         // Until its animation, if any, has ended: the same for five frames' time.
@@ -223,24 +221,17 @@ void TestPaintCache::controls_show_their_new_state()
         }
         return last;
     };
-    const std::unique_ptr<QWidget> before = make(false), after = make(true);
+    // Painted in its first state only, and in the new one only.
+    const std::unique_ptr<QWidget> before = make(), after = make();
+    change(*after);
     const QImage was = settled(*before);
     const QImage want = settled(*after);
     QVERIFY(was != want);
 
     // The same control, painted first in its old state and then changed.
-    const std::unique_ptr<QWidget> w = make(false);
+    const std::unique_ptr<QWidget> w = make();
     settled(*w);
-    if (auto *c = qobject_cast<QComboBox *>(w.get()))
-        c->setCurrentIndex(1);
-    else if (auto *s = qobject_cast<GlassSegment *>(w.get()))
-        s->setCurrentIndex(1);
-    else if (auto *b = qobject_cast<GlassButton *>(w.get()))
-        b->setText(QStringLiteral("Réinitialiser"));
-    else if (auto *t = qobject_cast<GlassSwitch *>(w.get()))
-        t->setChecked(true);
-    else if (auto *toast = w->findChild<Toast *>())
-        toast->show_message(QStringLiteral("Capture impossible"), 60000);
+    change(*w);
     QCOMPARE(settled(*w), want);
 }
 
