@@ -472,53 +472,64 @@ ORLAVO_AVX2 void blend_all(const KernelParams &p, const uint8_t map[256], uint8_
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-// AVX-512: sixteen pixels a step, their channels as bytes, B in the first 128-bit lane, G in the
-// second, R in the third. The lookup is two permutes of bytes from its own 256-byte table in four
-// registers, in place of the arithmetic per value; the blend keeps the AVX2 kernels' arithmetic.
+// AVX-512: sixteen pixels a step, their channels as bytes in quads (below). The lookup is two
+// permutes of bytes from its own 256-byte table in four registers, in place of the arithmetic per
+// value; the blend keeps the AVX2 kernels' arithmetic.
 struct Consts512
 {
-    __m512i map0, map1, map2, map3, interleave, zero, w_bg, w_r_half, one_hi;
+    __m512i map0, map1, map2, map3, zero, w_bg, w_r_half, one_hi;
+    __m512i quad_bg, quad_r, quad_out, low_byte, ones;
     __m512 alpha, beta;
-    __m128i opaque;
     bool lookup, blend; // in a local with the rest: the stores cannot change them
 };
 
-// Byte 4i + c of the output from byte 16c + i: the channel lanes to B, G, R, A words.
-struct Interleave
+// Sixteen pixels "in quads": 128-bit lane q holds pixels 4q to 4q + 3, their four B bytes, then
+// their G, their R, and four bytes nobody reads. That is the order in which two packs narrow three
+// registers of 32-bit values (a narrowing per channel and inserts to gather them took a fifth of
+// the bicubic pass), and one permute takes a channel back out for the blend.
+struct QuadIndex
 {
-    alignas(64) uint8_t at[64];
-    Interleave()
+    alignas(64) uint8_t bg[64]; // 32-bit word i: pixel i's B at byte 0, G at byte 2
+    alignas(64) uint8_t r[64]; // 32-bit word i: pixel i's R at byte 0
+    alignas(64) uint8_t out[64]; // byte 4i + c: channel c of pixel i, 255 (the second source) as A
+    QuadIndex()
     {
-        for (int i = 0; i < 16; ++i)
-            for (int c = 0; c < 4; ++c)
-                at[4 * i + c] = uint8_t(16 * c + i);
+        for (int i = 0; i < 16; ++i) {
+            const int at = 16 * (i / 4) + i % 4;
+            for (int b = 0; b < 4; ++b) {
+                bg[4 * i + b] = uint8_t(b < 2 ? at : at + 4);
+                r[4 * i + b] = uint8_t(at + 8);
+            }
+            for (int c = 0; c < 3; ++c)
+                out[4 * i + c] = uint8_t(at + 4 * c);
+            out[4 * i + 3] = 64;
+        }
     }
 };
+constexpr __mmask64 WORD_LOW_BYTES = 0x5555555555555555ull, DWORD_LOW_BYTE = 0x1111111111111111ull;
 
 ORLAVO_AVX512 inline Consts512 consts512(const KernelParams &p)
 {
-    static const Interleave interleave;
+    static const QuadIndex quad;
     Consts512 k;
     k.map0 = _mm512_loadu_si512(p.map.data());
     k.map1 = _mm512_loadu_si512(p.map.data() + 64);
     k.map2 = _mm512_loadu_si512(p.map.data() + 128);
     k.map3 = _mm512_loadu_si512(p.map.data() + 192);
-    k.interleave = _mm512_load_si512(interleave.at);
+    k.quad_bg = _mm512_load_si512(quad.bg);
+    k.quad_r = _mm512_load_si512(quad.r);
+    k.quad_out = _mm512_load_si512(quad.out);
+    k.low_byte = _mm512_set1_epi32(0xff);
+    k.ones = _mm512_set1_epi8(-1);
     k.zero = _mm512_setzero_si512();
     k.w_bg = _mm512_set1_epi32(GREY_B | GREY_G << 16);
     k.w_r_half = _mm512_set1_epi32(GREY_R | GREY_HALF << 16);
     k.one_hi = _mm512_set1_epi32(1 << 16);
     k.alpha = _mm512_set1_ps(p.alpha);
     k.beta = _mm512_set1_ps(p.beta);
-    k.opaque = _mm_set1_epi8(-1);
     k.lookup = p.lookup;
     k.blend = p.blend;
     return k;
-}
-
-ORLAVO_AVX512 inline __m512i lanes(__m128i b, __m128i g, __m128i r)
-{
-    return _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(b), g, 1), r, 2);
 }
 
 // Sixteen 32-bit values to bytes, those below 0 as 0 and those over 255 as 255.
@@ -535,40 +546,46 @@ ORLAVO_AVX512 inline __m512i lookup512(__m512i v, const Consts512 &k)
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
 }
 
-// Sixteen values blended with their grey·beta, as the AVX2 blend rounds them.
-ORLAVO_AVX512 inline __m128i blend16(__m512i v, __m512 grey_beta, const Consts512 &k)
+// Sixteen pixels in quads from their B, G and R as 32-bit values, each clamped to 0..255: the
+// signed pack to words clamps to their range, the unsigned one to bytes the rest of the way.
+ORLAVO_AVX512 inline __m512i quads(__m512i b, __m512i g, __m512i r)
 {
-    return to_bytes(_mm512_cvtps_epi32(_mm512_fmadd_ps(_mm512_cvtepi32_ps(v), k.alpha, grey_beta)),
-                    k);
+    return _mm512_packus_epi16(_mm512_packs_epi32(b, g), _mm512_packs_epi32(r, r));
 }
 
-ORLAVO_AVX512 inline __m512i blend512(__m512i v, const Consts512 &k)
+// Sixteen values blended with their grey·beta as the AVX2 blend rounds them, not yet clamped.
+ORLAVO_AVX512 inline __m512i mix16(__m512i v, __m512 grey_beta, const Consts512 &k)
 {
-    const __m512i b = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(v));
-    const __m512i g = _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(v, 1));
-    const __m512i r = _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(v, 2));
-    const __m512i sum
-        = _mm512_add_epi32(_mm512_madd_epi16(_mm512_or_si512(b, _mm512_slli_epi32(g, 16)), k.w_bg),
-                           _mm512_madd_epi16(_mm512_or_si512(r, k.one_hi), k.w_r_half));
+    return _mm512_cvtps_epi32(_mm512_fmadd_ps(_mm512_cvtepi32_ps(v), k.alpha, grey_beta));
+}
+
+// The blend of sixteen pixels in quads: each channel's value with the grey of its pixel.
+ORLAVO_AVX512 inline __m512i blend_quads(__m512i q, const Consts512 &k)
+{
+    const __m512i bg = _mm512_maskz_permutexvar_epi8(WORD_LOW_BYTES, k.quad_bg, q);
+    const __m512i r = _mm512_maskz_permutexvar_epi8(DWORD_LOW_BYTE, k.quad_r, q);
+    const __m512i sum = _mm512_add_epi32(
+        _mm512_madd_epi16(bg, k.w_bg), _mm512_madd_epi16(_mm512_or_si512(r, k.one_hi), k.w_r_half));
     const __m512 grey_beta
         = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(sum, GREY_SHIFT)), k.beta);
-    return lanes(blend16(b, grey_beta, k), blend16(g, grey_beta, k), blend16(r, grey_beta, k));
+    return quads(mix16(_mm512_and_si512(bg, k.low_byte), grey_beta, k),
+                 mix16(_mm512_srli_epi32(bg, 16), grey_beta, k), mix16(r, grey_beta, k));
 }
 
-// Sixteen pixels' channels (see above), adjusted, as B, G, R, 255 words at `dst`: those of
-// `mask` alone at a row's end.
-ORLAVO_AVX512 inline void adjust_store16(__m512i v, uint32_t *dst, const Consts512 &k,
+// Sixteen pixels in quads, adjusted, as B, G, R, 255 words at `dst`: those of `mask` alone at a
+// row's end.
+ORLAVO_AVX512 inline void adjust_store16(__m512i q, uint32_t *dst, const Consts512 &k,
                                          __mmask16 mask = 0xffff)
 {
     if (k.lookup)
-        v = lookup512(v, k);
+        q = lookup512(q, k);
     if (k.blend)
-        v = blend512(v, k);
-    v = _mm512_permutexvar_epi8(k.interleave, _mm512_inserti32x4(v, k.opaque, 3));
+        q = blend_quads(q, k);
+    q = _mm512_permutex2var_epi8(q, k.quad_out, k.ones);
     if (mask == 0xffff)
-        _mm512_storeu_si512(dst, v);
+        _mm512_storeu_si512(dst, q);
     else
-        _mm512_mask_storeu_epi32(dst, mask, v);
+        _mm512_mask_storeu_epi32(dst, mask, q);
 }
 
 // The first n of sixteen, 0 < n < 16.
@@ -577,10 +594,10 @@ inline __mmask16 first(int n)
     return __mmask16((1u << n) - 1);
 }
 
-// Eight 32-bit values (0..255) of `lo`, then eight of `hi`, as sixteen bytes.
-ORLAVO_AVX512 inline __m128i bytes16(__m256i lo, __m256i hi)
+// Eight 32-bit values of `lo`, then eight of `hi`.
+ORLAVO_AVX512 inline __m512i join(__m256i lo, __m256i hi)
 {
-    return _mm_unpacklo_epi64(_mm256_cvtepi32_epi8(lo), _mm256_cvtepi32_epi8(hi));
+    return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
 }
 
 // The fixed-ratio kernels' pixels, sixteen a step through the AVX-512 adjusting, the rest of the
@@ -595,7 +612,7 @@ ORLAVO_AVX512 int adjust_rows16(const Pixels &px, uint32_t *dst, int n, const Ke
         __m256i b0, g0, r0, b1, g1, r1;
         px.at(x, b0, g0, r0);
         px.at(x + 8, b1, g1, r1);
-        adjust_store16(lanes(bytes16(b0, b1), bytes16(g0, g1), bytes16(r0, r1)), dst + x, w);
+        adjust_store16(quads(join(b0, b1), join(g0, g1), join(r0, r1)), dst + x, w);
     }
     return adjust_rows8(px, x, dst, n, k);
 }
@@ -635,19 +652,39 @@ ORLAVO_AVX512 int down_cubic512(const float *const rows[4][3], const int16_t w[4
     // The row's end too, its pixels alone loaded and stored.
     for (int x = 0; x < n; x += 16) {
         const __mmask16 m = x + 16 <= n ? __mmask16(0xffff) : first(n - x);
-        __m128i v[3];
+        __m512i v[3];
         for (int c = 0; c < 3; ++c) {
             // From the last tap up, each product and sum rounded apart.
             __m512 s = _mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[3][c] + x), b[3]);
             s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[2][c] + x), b[2]), s);
             s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[1][c] + x), b[1]), s);
             s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[0][c] + x), b[0]), s);
-            v[c] = to_bytes(_mm512_cvtps_epi32(s), k);
+            v[c] = _mm512_cvtps_epi32(s);
         }
-        adjust_store16(lanes(v[0], v[1], v[2]), dst + x, k, m);
+        adjust_store16(quads(v[0], v[1], v[2]), dst + x, k, m);
     }
     return n;
 }
+
+// Bilinear's 32 pixels a step as words packed to bytes: 128-bit lane l of one register holds the
+// B of pixels 8l to 8l + 7, then their G; of the other, their R twice. These take the first
+// sixteen pixels, then the second, to quads.
+struct LinearQuads
+{
+    alignas(64) uint8_t first[64], second[64];
+    LinearQuads()
+    {
+        for (int half = 0; half < 2; ++half)
+            for (int i = 0; i < 16; ++i) {
+                const int p = 16 * half + i, from = 16 * (p / 8) + p % 8;
+                uint8_t *to = (half == 0 ? first : second) + 16 * (i / 4) + i % 4;
+                to[0] = uint8_t(from);
+                to[4] = uint8_t(from + 8);
+                to[8] = uint8_t(64 + from);
+                to[12] = 0;
+            }
+    }
+};
 
 ORLAVO_AVX512 int down_linear512(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
                                  int16_t w1, uint32_t *dst, int n, const KernelParams &p)
@@ -656,26 +693,25 @@ ORLAVO_AVX512 int down_linear512(const int16_t *const r0[3], const int16_t *cons
     const __m512i b0 = _mm512_set1_epi16(w0), b1 = _mm512_set1_epi16(w1);
     const __m512i two = _mm512_set1_epi16(2);
     const int16_t *const a[3] = {r0[0], r0[1], r0[2]}, *const b[3] = {r1[0], r1[1], r1[2]};
+    static const LinearQuads index;
+    const __m512i first = _mm512_load_si512(index.first), second = _mm512_load_si512(index.second);
     // Thirty-two pixels a step down, adjusted sixteen at a time.
     for (int x = 0; x < n; x += 32) {
         const __mmask32 m = x + 32 <= n ? ~__mmask32(0) : __mmask32((1u << (n - x)) - 1);
-        __m256i v[3];
+        __m512i v[3];
         for (int c = 0; c < 3; ++c) {
             const __m512i s0 = _mm512_maskz_loadu_epi16(m, a[c] + x);
             const __m512i s1 = _mm512_maskz_loadu_epi16(m, b[c] + x);
             const __m512i sum
                 = _mm512_add_epi16(_mm512_mulhi_epi16(s0, b0), _mm512_mulhi_epi16(s1, b1));
             // Positive weights of 2048 in all keep the result within a byte.
-            v[c] = _mm512_cvtepi16_epi8(_mm512_srai_epi16(_mm512_add_epi16(sum, two), 2));
+            v[c] = _mm512_srai_epi16(_mm512_add_epi16(sum, two), 2);
         }
-        adjust_store16(lanes(_mm256_castsi256_si128(v[0]), _mm256_castsi256_si128(v[1]),
-                             _mm256_castsi256_si128(v[2])),
-                       dst + x, k, __mmask16(m));
+        const __m512i bg = _mm512_packus_epi16(v[0], v[1]), rr = _mm512_packus_epi16(v[2], v[2]);
+        adjust_store16(_mm512_permutex2var_epi8(bg, first, rr), dst + x, k, __mmask16(m));
         if (x + 16 < n)
-            adjust_store16(lanes(_mm256_extracti128_si256(v[0], 1),
-                                 _mm256_extracti128_si256(v[1], 1),
-                                 _mm256_extracti128_si256(v[2], 1)),
-                           dst + x + 16, k, __mmask16(m >> 16));
+            adjust_store16(_mm512_permutex2var_epi8(bg, second, rr), dst + x + 16, k,
+                           __mmask16(m >> 16));
     }
     return n;
 }
@@ -779,7 +815,7 @@ ORLAVO_AVX512 void blend_all512(const KernelParams &p, const uint8_t map[256], u
             const __m512i in
                 = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(map + x)));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out + g * 256 + x),
-                             blend16(in, grey_beta, k));
+                             to_bytes(mix16(in, grey_beta, k), k));
         }
     }
 }
