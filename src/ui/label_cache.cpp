@@ -28,11 +28,11 @@ void LabelCache::keep(QWidget *root)
 QByteArray LabelCache::_look(const QLabel &l)
 {
     const QMargins m = l.contentsMargins();
-    return look_of(l.text(), int(l.textFormat()), l.size(), l.devicePixelRatioF(), l.font().key(),
-                   l.palette().cacheKey(), l.isEnabled(), l.isActiveWindow(), int(l.alignment()),
-                   l.wordWrap(), l.indent(), l.margin(), m.left(), m.top(), m.right(), m.bottom(),
-                   l.pixmap().cacheKey(), l.testAttribute(Qt::WA_StyledBackground), l.styleSheet(),
-                   l.objectName());
+    return widget_look(l)
+        + look_of(l.text(), int(l.textFormat()), l.isActiveWindow(), int(l.alignment()),
+                  l.wordWrap(), l.indent(), l.margin(), m.left(), m.top(), m.right(), m.bottom(),
+                  l.pixmap().cacheKey(), l.testAttribute(Qt::WA_StyledBackground), l.styleSheet(),
+                  l.objectName());
 }
 
 namespace {
@@ -99,13 +99,13 @@ void LabelCache::_capture()
         const auto kept = _kept.find(label.data());
         if (kept == _kept.end())
             continue;
-        QImage image = blank_image_for(*label);
         kept->look = _look(*label);
         kept->painted_background = paints_background(*label);
         if (kept->painted_background) {
             kept->image = QImage();
             continue;
         }
+        QImage image = blank_image_for(*label);
         _capturing = label.data();
         label->render(&image, QPoint(), QRegion(), {});
         _capturing = nullptr;

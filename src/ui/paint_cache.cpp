@@ -13,6 +13,12 @@ bool lands_on_whole_pixels(const QTransform &t, double dpr)
         && std::abs(t.dy() - std::round(t.dy())) < EPS;
 }
 
+QByteArray widget_look(const QWidget &w)
+{
+    return look_of(w.size(), w.devicePixelRatioF(), w.font().key(), w.palette().cacheKey(),
+                   w.isEnabled());
+}
+
 QImage blank_image_for(const QWidget &w)
 {
     const double dpr = w.devicePixelRatioF();
@@ -34,11 +40,7 @@ void PaintCache::paint(QWidget &w, const QByteArray &look,
         draw(p);
         return;
     }
-    QByteArray key = look;
-    {
-        QDataStream s(&key, QIODevice::Append);
-        s << w.size() << dpr << w.font().key() << w.palette().cacheKey() << w.isEnabled();
-    }
+    QByteArray key = look + widget_look(w);
     if (_image.isNull() || key != _key) {
         _image = blank_image_for(w);
         // What a painter on the widget starts with.

@@ -52,3 +52,6 @@ template<class... T> QByteArray look_of(const T &...parts)
     (s << ... << parts);
     return key;
 }
+
+// What of every widget's own state its paint reads: size, pixel ratio, font, palette, enabled.
+QByteArray widget_look(const QWidget &w);
