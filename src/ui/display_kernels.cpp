@@ -637,6 +637,22 @@ ORLAVO_AVX512 int row_two_thirds512(const uint8_t *a, const uint8_t *b, bool odd
     return adjust_rows16(TwoThirdsPixels(a, b, odd_row), dst, n, p, k);
 }
 
+// Sixteen pixels of the bicubic step down from x: those of `m` alone at a row's end.
+ORLAVO_AVX512 inline void cubic16(const float *const r[4][3], const __m512 b[4], size_t x,
+                                  uint32_t *dst, const Consts512 &k, __mmask16 m)
+{
+    __m512i v[3];
+    for (int c = 0; c < 3; ++c) {
+        // From the last tap up, each product and sum rounded apart.
+        __m512 s = _mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[3][c] + x), b[3]);
+        s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[2][c] + x), b[2]), s);
+        s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[1][c] + x), b[1]), s);
+        s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[0][c] + x), b[0]), s);
+        v[c] = _mm512_cvtps_epi32(s);
+    }
+    adjust_store16(quads(v[0], v[1], v[2]), dst + x, k, m);
+}
+
 ORLAVO_AVX512 int down_cubic512(const float *const rows[4][3], const int16_t w[4], uint32_t *dst,
                                 int n, const KernelParams &p)
 {
@@ -649,20 +665,13 @@ ORLAVO_AVX512 int down_cubic512(const float *const rows[4][3], const int16_t w[4
     for (int t = 0; t < 4; ++t)
         for (int c = 0; c < 3; ++c)
             r[t][c] = rows[t][c];
-    // The row's end too, its pixels alone loaded and stored.
-    for (int x = 0; x < n; x += 16) {
-        const __mmask16 m = x + 16 <= n ? __mmask16(0xffff) : first(n - x);
-        __m512i v[3];
-        for (int c = 0; c < 3; ++c) {
-            // From the last tap up, each product and sum rounded apart.
-            __m512 s = _mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[3][c] + x), b[3]);
-            s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[2][c] + x), b[2]), s);
-            s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[1][c] + x), b[1]), s);
-            s = _mm512_add_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(m, r[0][c] + x), b[0]), s);
-            v[c] = _mm512_cvtps_epi32(s);
-        }
-        adjust_store16(quads(v[0], v[1], v[2]), dst + x, k, m);
-    }
+    // The whole steps apart from the row's end: a mask made and applied at every step cost an
+    // eighth of the step.
+    size_t x = 0;
+    for (; x + 16 <= size_t(n); x += 16)
+        cubic16(r, b, x, dst, k, 0xffff);
+    if (x < size_t(n))
+        cubic16(r, b, x, dst, k, first(n - int(x)));
     return n;
 }
 
@@ -686,33 +695,43 @@ struct LinearQuads
     }
 };
 
+// Thirty-two pixels of the bilinear step down from x, adjusted sixteen at a time: those of `m`
+// alone at a row's end.
+ORLAVO_AVX512 inline void linear32(const int16_t *const a[3], const int16_t *const b[3], __m512i b0,
+                                   __m512i b1, size_t x, uint32_t *dst, const Consts512 &k,
+                                   __m512i first, __m512i second, __mmask32 m)
+{
+    const __m512i two = _mm512_set1_epi16(2);
+    __m512i v[3];
+    for (int c = 0; c < 3; ++c) {
+        const __m512i s0 = _mm512_maskz_loadu_epi16(m, a[c] + x);
+        const __m512i s1 = _mm512_maskz_loadu_epi16(m, b[c] + x);
+        const __m512i sum
+            = _mm512_add_epi16(_mm512_mulhi_epi16(s0, b0), _mm512_mulhi_epi16(s1, b1));
+        // Positive weights of 2048 in all keep the result within a byte.
+        v[c] = _mm512_srai_epi16(_mm512_add_epi16(sum, two), 2);
+    }
+    const __m512i bg = _mm512_packus_epi16(v[0], v[1]), rr = _mm512_packus_epi16(v[2], v[2]);
+    adjust_store16(_mm512_permutex2var_epi8(bg, first, rr), dst + x, k, __mmask16(m));
+    if (m >> 16)
+        adjust_store16(_mm512_permutex2var_epi8(bg, second, rr), dst + x + 16, k,
+                       __mmask16(m >> 16));
+}
+
 ORLAVO_AVX512 int down_linear512(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
                                  int16_t w1, uint32_t *dst, int n, const KernelParams &p)
 {
     const Consts512 k = consts512(p);
     const __m512i b0 = _mm512_set1_epi16(w0), b1 = _mm512_set1_epi16(w1);
-    const __m512i two = _mm512_set1_epi16(2);
     const int16_t *const a[3] = {r0[0], r0[1], r0[2]}, *const b[3] = {r1[0], r1[1], r1[2]};
     static const LinearQuads index;
     const __m512i first = _mm512_load_si512(index.first), second = _mm512_load_si512(index.second);
-    // Thirty-two pixels a step down, adjusted sixteen at a time.
-    for (int x = 0; x < n; x += 32) {
-        const __mmask32 m = x + 32 <= n ? ~__mmask32(0) : __mmask32((1u << (n - x)) - 1);
-        __m512i v[3];
-        for (int c = 0; c < 3; ++c) {
-            const __m512i s0 = _mm512_maskz_loadu_epi16(m, a[c] + x);
-            const __m512i s1 = _mm512_maskz_loadu_epi16(m, b[c] + x);
-            const __m512i sum
-                = _mm512_add_epi16(_mm512_mulhi_epi16(s0, b0), _mm512_mulhi_epi16(s1, b1));
-            // Positive weights of 2048 in all keep the result within a byte.
-            v[c] = _mm512_srai_epi16(_mm512_add_epi16(sum, two), 2);
-        }
-        const __m512i bg = _mm512_packus_epi16(v[0], v[1]), rr = _mm512_packus_epi16(v[2], v[2]);
-        adjust_store16(_mm512_permutex2var_epi8(bg, first, rr), dst + x, k, __mmask16(m));
-        if (x + 16 < n)
-            adjust_store16(_mm512_permutex2var_epi8(bg, second, rr), dst + x + 16, k,
-                           __mmask16(m >> 16));
-    }
+    // As down the bicubic rows, the row's end alone masked.
+    size_t x = 0;
+    for (; x + 32 <= size_t(n); x += 32)
+        linear32(a, b, b0, b1, x, dst, k, first, second, ~__mmask32(0));
+    if (x < size_t(n))
+        linear32(a, b, b0, b1, x, dst, k, first, second, __mmask32((1u << (n - int(x))) - 1));
     return n;
 }
 
