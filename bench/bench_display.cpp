@@ -146,6 +146,26 @@ void row(const char *name, double ms, double copy_ms)
                 ms / copy_ms);
 }
 
+// The share of a path that no scaling can take away: each of the picture's pixels adjusted and
+// written, by the display pass at 1:1 of a band of rows small enough to stay in cache, laid over
+// and over down the picture. No source is read and nothing is scaled.
+Paired adjusting_ms(int runs, const std::vector<Frame> &src, QSize picture, const AdjustTables &t,
+                    size_t copy_bytes)
+{
+    constexpr int BAND = 16;
+    const Frame band = sources(picture.width(), BAND)[0];
+    Frame out(picture.height(), picture.width(), CV_8UC4);
+    return paired_ms(
+        runs, src,
+        [&](int) {
+            for (int y = 0; y < out.rows; y += BAND)
+                display_pass_into(band, t,
+                                  {out.ptr<uint8_t>(y), out.step[0], 0, 0, out.cols,
+                                   std::min(BAND, out.rows - y)});
+        },
+        copy_bytes);
+}
+
 // A view of the given size that renders itself, children included, into a backing store.
 struct Rig
 {
@@ -173,9 +193,9 @@ void display_path(const char *name, QSize src_size, QSize view_size, Adjust a, i
 
 // The screens and sources players have: set_frame and one paint into an ARGB32_Premultiplied
 // image, brightness, contrast and saturation moved, against one memcpy of the larger of the
-// source frame (3 bytes a pixel) and the painted frame (4 bytes a pixel); beside it the same
-// frame scaled by cv::resize and then made by the display pass, as the view did before it
-// scaled in its own pass.
+// source frame (3 bytes a pixel) and the painted frame (4 bytes a pixel); beside it the share that
+// adjusting and writing the picture's pixels takes alone, and the same frame scaled by
+// cv::resize and then made by the display pass, as the view did before it scaled in its own pass.
 void screens(int runs)
 {
     struct Case
@@ -214,6 +234,8 @@ void screens(int runs)
             set_display_kernel_level(KernelLevel::avx512);
         }
         const Letterbox b = letterbox(c.to.width(), c.to.height(), c.from.width(), c.from.height());
+        row("  of which adjusting and writing alone",
+            adjusting_ms(runs, src, {b.dw, b.dh}, moved, painted));
         std::snprintf(name, sizeof name, "  resize then pass, no paint");
         row(name,
             paired_ms(
