@@ -825,6 +825,64 @@ ORLAVO_AVX512 void across512(const uint8_t *const planes[3], Out *const out[3], 
         narrow(x, to);
 }
 
+// The sums across straight from a source row's interleaved bytes, sixteen output pixels a step
+// from `from` to `to` (multiples of 16 up to the plan's bgr_px): one window of 128 bytes serves
+// the three channels, a channel's taps one byte past the last's. A row that is not split leaves
+// the hardware prefetcher no stream of its own to follow, so the window two kilobytes on is
+// asked for as each is taken; past a row's end that is the next row, which comes next.
+template<class Out>
+ORLAVO_AVX512 void across_bgr512(const uint8_t *row, int sw, Out *const out[3], const ScalePlan &p,
+                                 int from, int to)
+{
+    constexpr bool cubic = std::is_same_v<Out, float>;
+    constexpr int AHEAD = 2048;
+    const __mmask64 low_bytes = 0x5555555555555555ull;
+    const __m512i next_channel = _mm512_set1_epi8(1);
+    const int32_t *window = p.window_bgr.data();
+    const uint8_t *index01 = p.index_bgr01.data(), *index23 = p.index_bgr23.data();
+    const int16_t *weight01 = p.weight01.data(), *weight23 = p.weight23.data();
+    Out *const o[3] = {out[0], out[1], out[2]};
+    for (int x = from; x < to; x += 16) {
+        const size_t g = size_t(x) / 16;
+        const uint8_t *s = row + 3 * size_t(window[g]);
+        _mm_prefetch(reinterpret_cast<const char *>(s) + AHEAD, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(s) + AHEAD + 64, _MM_HINT_T0);
+        // The row's last windows load only its own bytes.
+        const int left = 3 * (sw - window[g]);
+        __m512i lo, hi;
+        if (left >= 128) {
+            lo = _mm512_loadu_si512(s);
+            hi = _mm512_loadu_si512(s + 64);
+        } else {
+            lo = _mm512_maskz_loadu_epi8(left >= 64 ? ~__mmask64(0) : (__mmask64(1) << left) - 1,
+                                         s);
+            hi = _mm512_maskz_loadu_epi8(left > 64 ? (__mmask64(1) << (left - 64)) - 1 : 0, s + 64);
+        }
+        __m512i i01 = _mm512_loadu_si512(index01 + 64 * g), i23 = i01;
+        const __m512i w01 = _mm512_loadu_si512(weight01 + 2 * size_t(x));
+        __m512i w23 = w01;
+        if constexpr (cubic) {
+            i23 = _mm512_loadu_si512(index23 + 64 * g);
+            w23 = _mm512_loadu_si512(weight23 + 2 * size_t(x));
+        }
+        for (int c = 0; c < 3; ++c) {
+            __m512i sum
+                = _mm512_madd_epi16(_mm512_maskz_permutex2var_epi8(low_bytes, lo, i01, hi), w01);
+            if constexpr (cubic) {
+                sum = _mm512_add_epi32(
+                    sum,
+                    _mm512_madd_epi16(_mm512_maskz_permutex2var_epi8(low_bytes, lo, i23, hi), w23));
+                _mm512_storeu_ps(o[c] + x, _mm512_cvtepi32_ps(sum));
+                i23 = _mm512_add_epi8(i23, next_channel);
+            } else {
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(o[c] + x),
+                                    _mm512_cvtsepi32_epi16(_mm512_srai_epi32(sum, 4)));
+            }
+            i01 = _mm512_add_epi8(i01, next_channel);
+        }
+    }
+}
+
 ORLAVO_AVX512 void blend_all512(const KernelParams &p, const uint8_t map[256], uint8_t out[65536])
 {
     const Consts512 k = consts512(p);
@@ -951,6 +1009,23 @@ void kernel_across_cubic(const uint8_t *const planes[3], float *const out[3], co
         across_cubic(planes, out, p, from, to);
 }
 
+int kernel_bgr_px(const ScalePlan &p)
+{
+    return wide() ? p.bgr_px : 0;
+}
+
+void kernel_across_bgr_linear(const uint8_t *row, int16_t *const out[3], const ScalePlan &p,
+                              int from, int to)
+{
+    across_bgr512(row, p.sw, out, p, from, to);
+}
+
+void kernel_across_bgr_cubic(const uint8_t *row, float *const out[3], const ScalePlan &p, int from,
+                             int to)
+{
+    across_bgr512(row, p.sw, out, p, from, to);
+}
+
 int kernel_down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
                        int16_t w1, uint32_t *dst, int n, const KernelParams &p)
 {
@@ -1012,6 +1087,12 @@ int kernel_split(const uint8_t *, uint8_t *const[3], int)
 void kernel_across_linear(const uint8_t *const[3], int16_t *const[3], const ScalePlan &, int, int)
 { }
 void kernel_across_cubic(const uint8_t *const[3], float *const[3], const ScalePlan &, int, int) { }
+int kernel_bgr_px(const ScalePlan &)
+{
+    return 0;
+}
+void kernel_across_bgr_linear(const uint8_t *, int16_t *const[3], const ScalePlan &, int, int) { }
+void kernel_across_bgr_cubic(const uint8_t *, float *const[3], const ScalePlan &, int, int) { }
 int kernel_down_linear(const int16_t *const[3], const int16_t *const[3], int16_t, int16_t,
                        uint32_t *, int, const KernelParams &)
 {

@@ -67,6 +67,14 @@ void kernel_across_linear(const uint8_t *const planes[3], int16_t *const out[3],
                           int from, int to);
 void kernel_across_cubic(const uint8_t *const planes[3], float *const out[3], const ScalePlan &p,
                          int from, int to);
+// With the AVX-512 kernels, the same sums for the plan's first `kernel_bgr_px` output pixels
+// straight from the source row, unsplit (0 when the kernels in use have no such step): from and
+// to multiples of 16 up to there.
+int kernel_bgr_px(const ScalePlan &p);
+void kernel_across_bgr_linear(const uint8_t *row, int16_t *const out[3], const ScalePlan &p,
+                              int from, int to);
+void kernel_across_bgr_cubic(const uint8_t *row, float *const out[3], const ScalePlan &p, int from,
+                             int to);
 int kernel_down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
                        int16_t w1, uint32_t *dst, int n, const KernelParams &p);
 int kernel_down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,

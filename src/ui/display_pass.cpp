@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -125,9 +126,9 @@ void rows_two_thirds(const Frame &src, Frame &dst, const AdjustTables &t, const 
 }
 
 // The rows of sums across that one band of output rows needs, each computed once and only for
-// the output columns x0 to x1 the band writes: the row's bytes split by channel, then combined
-// across. Slots are taken by source row modulo the number
-// of taps, so that the rows of one output row never share a slot.
+// the output columns x0 to x1 the band writes: the row's bytes combined across, straight from the
+// row where the kernels can, split by channel first elsewhere. Slots are taken by source row
+// modulo the number of taps, so that the rows of one output row never share a slot.
 class AcrossRows
 {
 public:
@@ -156,11 +157,28 @@ public:
         if (!p.cubic && _i.size() < sums)
             _i.resize(sums);
         _row.assign(size_t(p.taps), -1);
-        // Only the source columns that the pixels from x0 to x1 take are split: the thin bands
-        // beside the open panel had split whole source rows for a few pixels each. The columns
-        // rise with x, so the first pixel's first tap and the last pixel's last bound them.
-        const int first = std::min(_from(), std::max(p.vector_px, x0));
-        const int last = std::max(_to(), x1) - 1;
+        // The kernels' pixels from the unsplit row where they can, in whole steps of 16 that
+        // hold from() to to(); those past them from the split planes.
+        const int from = _from(), to = _to();
+        if (from < to) {
+            _bgr0 = from / 16 * 16;
+            _bgr1 = std::min(kernel_bgr_px(p), (to + 15) / 16 * 16);
+            if (_bgr1 <= _bgr0)
+                _bgr0 = _bgr1 = 0;
+        }
+        _split0 = std::max(from, _bgr1);
+        // Only the source columns that the split pixels take are split: the thin bands beside
+        // the open panel had split whole source rows for a few pixels each. The columns rise
+        // with x, so the first pixel's first tap and the last pixel's last bound them.
+        int first = INT_MAX, last = -1;
+        if (_split0 < to) {
+            first = _split0;
+            last = to - 1;
+        }
+        if (std::max(p.vector_px, x0) < x1) {
+            first = std::min(first, std::max(p.vector_px, x0));
+            last = std::max(last, x1 - 1);
+        }
         if (first <= last) {
             const int t = p.taps;
             _sx0 = *std::min_element(p.xs.begin() + first * t, p.xs.begin() + (first + 1) * t);
@@ -192,16 +210,22 @@ private:
             for (int c = 0; c < 3; ++c)
                 _planes[c][x] = s[3 * x + c];
         const int t = _p.taps;
-        const int from = _from(), to = _to();
+        const int to = _to();
         size_t at[3];
         for (int c = 0; c < 3; ++c)
             at[c] = (size_t(slot) * 3 + size_t(c)) * _stride;
         if (_p.cubic) {
             float *const out[3] = {_f.data() + at[0], _f.data() + at[1], _f.data() + at[2]};
-            kernel_across_cubic(_planes, out, _p, from, to);
+            if (_bgr0 < _bgr1)
+                kernel_across_bgr_cubic(s, out, _p, _bgr0, _bgr1);
+            if (_split0 < to)
+                kernel_across_cubic(_planes, out, _p, _split0, to);
         } else {
             int16_t *const out[3] = {_i.data() + at[0], _i.data() + at[1], _i.data() + at[2]};
-            kernel_across_linear(_planes, out, _p, from, to);
+            if (_bgr0 < _bgr1)
+                kernel_across_bgr_linear(s, out, _p, _bgr0, _bgr1);
+            if (_split0 < to)
+                kernel_across_linear(_planes, out, _p, _split0, to);
         }
         for (int c = 0; c < 3; ++c) {
             const uint8_t *plane = _planes[c];
@@ -224,6 +248,8 @@ private:
     const Frame &_src;
     const ScalePlan &_p;
     const int _x0, _x1;
+    int _bgr0 = 0, _bgr1 = 0; // the kernels' pixels taken from the unsplit row
+    int _split0 = 0; // and from here to _to(), from the split planes
     int _sx0 = 0, _sx1 = 0; // the source columns split
     size_t _stride = 0;
     struct Scratch

@@ -10,6 +10,8 @@ namespace {
 
 constexpr float WEIGHT_ONE = 2048.0f; // 11-bit weights
 constexpr int WINDOW = 16, WIDE_WINDOW = 64;
+// Pixels of three bytes in two 64-byte registers, each tap's G and R two bytes past its B.
+constexpr int BGR_WINDOW = 42;
 
 // The library's bicubic kernel (a = −0.75) at fraction x, step by step in single precision.
 void cubic_weights(float x, float c[4])
@@ -62,10 +64,10 @@ void axis(int size, int n, bool cubic, bool clamp_fraction, std::vector<int32_t>
 }
 
 // Groups of `px` output pixels among the first `limit`, from the first, as long as each group's
-// taps lie within `window` source bytes: the group's first source column in `starts`, and per tap
-// pair, for each pixel, its two taps' places in the window as the low bytes of two words whose
-// high bytes are `gap`. Returns how many groups.
-int tap_groups(const ScalePlan &p, int px, int window, uint8_t gap, int limit,
+// taps lie within `window` source pixels of `bytes` bytes: the group's first source column in
+// `starts`, and per tap pair, for each pixel, its two taps' byte places in the window as the low
+// bytes of two words whose high bytes are `gap`. Returns how many groups.
+int tap_groups(const ScalePlan &p, int px, int window, int bytes, uint8_t gap, int limit,
                std::vector<int32_t> &starts, std::vector<uint8_t> &index01,
                std::vector<uint8_t> &index23)
 {
@@ -81,9 +83,9 @@ int tap_groups(const ScalePlan &p, int px, int window, uint8_t gap, int limit,
             auto &index = pair == 0 ? index01 : index23;
             for (int i = 0; i < px; ++i) {
                 const size_t at = size_t(px * g + i) * t + 2 * pair;
-                index.push_back(uint8_t(p.xs[at] - lo));
+                index.push_back(uint8_t(bytes * (p.xs[at] - lo)));
                 index.push_back(gap);
-                index.push_back(uint8_t(p.xs[at + 1] - lo));
+                index.push_back(uint8_t(bytes * (p.xs[at + 1] - lo)));
                 index.push_back(gap);
             }
         }
@@ -108,11 +110,15 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
     p.float_bytes = cubic ? (3 * dw) / 8 * 8 : 0;
 
     // Groups of four for AVX2 (a shuffle per 16-byte window, its unused bytes 0x80 zero), of
-    // sixteen for AVX-512 (a permute per 64-byte window, the kernel zeroes the bytes between).
-    const int groups = tap_groups(p, 4, WINDOW, 0x80, dw, p.window, p.shuffle01, p.shuffle23);
+    // sixteen for AVX-512 (a permute per 64-byte window, the kernel zeroes the bytes between),
+    // and of sixteen for AVX-512 from the unsplit row (a permute across two registers).
+    const int groups = tap_groups(p, 4, WINDOW, 1, 0x80, dw, p.window, p.shuffle01, p.shuffle23);
     p.vector_px = groups / 2 * 8;
     p.wide_px
-        = 16 * tap_groups(p, 16, WIDE_WINDOW, 0, 4 * groups, p.window64, p.index01, p.index23);
+        = 16 * tap_groups(p, 16, WIDE_WINDOW, 1, 0, 4 * groups, p.window64, p.index01, p.index23);
+    p.bgr_px = 16
+        * tap_groups(p, 16, BGR_WINDOW, 3, 0, p.vector_px, p.window_bgr, p.index_bgr01,
+                     p.index_bgr23);
     for (int x = 0; x < 4 * groups; ++x)
         for (int pair = 0; pair < p.taps / 2; ++pair) {
             auto &weight = pair == 0 ? p.weight01 : p.weight23;

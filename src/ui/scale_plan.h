@@ -47,6 +47,14 @@ struct ScalePlan
     std::vector<int32_t> window64;
     std::vector<uint8_t> index01, index23; // 64 bytes per group of sixteen
     int wide_px = 0;
+
+    // For the AVX-512 kernels that take a source row as it is, B, G, R interleaved, with no
+    // split: the same groups of sixteen from a window of 128 bytes (42 pixels), each tap's index
+    // that of its B byte. `bgr_px` leading pixels (a multiple of 16, within vector_px) are
+    // covered.
+    std::vector<int32_t> window_bgr;
+    std::vector<uint8_t> index_bgr01, index_bgr23; // 64 bytes per group of sixteen
+    int bgr_px = 0;
 };
 
 // The plan for cv::INTER_LINEAR (cubic false) or cv::INTER_CUBIC (cubic true).
