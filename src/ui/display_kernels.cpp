@@ -827,9 +827,9 @@ ORLAVO_AVX512 void across512(const uint8_t *const planes[3], Out *const out[3], 
 
 // The sums across straight from a source row's interleaved bytes, sixteen output pixels a step
 // from `from` to `to` (multiples of 16 up to the plan's bgr_px): one window of 128 bytes serves
-// the three channels, a channel's taps one byte past the last's. A row that is not split leaves
-// the hardware prefetcher no stream of its own to follow, so the window two kilobytes on is
-// asked for as each is taken; past a row's end that is the next row, which comes next.
+// the three channels, a channel's taps one byte past the last's. Read between the sums, the row's
+// bytes came late: without the window two kilobytes on asked for as each is taken, this was no
+// faster than the split it replaces. Past a row's end that is the next row, which comes next.
 template<class Out>
 ORLAVO_AVX512 void across_bgr512(const uint8_t *row, int sw, Out *const out[3], const ScalePlan &p,
                                  int from, int to)
