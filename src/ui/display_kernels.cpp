@@ -774,6 +774,17 @@ ORLAVO_AVX512 int split512(const uint8_t *bgr, uint8_t *const planes[3], int n)
     return x + split(bgr + 3 * x, rest, n - x);
 }
 
+// Sixteen output pixels' sums across of one channel into its row of the ring: as floats for the
+// bicubic step down, shifted by 4 as words for the bilinear one.
+template<class Out> ORLAVO_AVX512 inline void store_sums(Out *at, __m512i sum)
+{
+    if constexpr (std::is_same_v<Out, float>)
+        _mm512_storeu_ps(at, _mm512_cvtepi32_ps(sum));
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(at),
+                            _mm512_cvtsepi32_epi16(_mm512_srai_epi32(sum, 4)));
+}
+
 // The sums across, sixteen output pixels a step where the plan has wide windows, the AVX2
 // kernel's steps of eight elsewhere: floats (bicubic) or bilinear's words.
 template<class Out>
@@ -793,7 +804,6 @@ ORLAVO_AVX512 void across512(const uint8_t *const planes[3], Out *const out[3], 
         narrow(x, x + 8);
         x += 8;
     }
-    const __mmask64 low_bytes = 0x5555555555555555ull;
     const int32_t *window = p.window64.data();
     const uint8_t *index01 = p.index01.data(), *index23 = p.index23.data();
     const int16_t *weight01 = p.weight01.data(), *weight23 = p.weight23.data();
@@ -810,15 +820,13 @@ ORLAVO_AVX512 void across512(const uint8_t *const planes[3], Out *const out[3], 
         }
         for (int c = 0; c < 3; ++c) {
             const __m512i w = _mm512_loadu_si512(in[c] + window[g]);
-            __m512i sum = _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(low_bytes, i01, w), w01);
-            if constexpr (cubic) {
+            __m512i sum
+                = _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(WORD_LOW_BYTES, i01, w), w01);
+            if constexpr (cubic)
                 sum = _mm512_add_epi32(
-                    sum, _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(low_bytes, i23, w), w23));
-                _mm512_storeu_ps(o[c] + x, _mm512_cvtepi32_ps(sum));
-            } else {
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(o[c] + x),
-                                    _mm512_cvtsepi32_epi16(_mm512_srai_epi32(sum, 4)));
-            }
+                    sum,
+                    _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(WORD_LOW_BYTES, i23, w), w23));
+            store_sums(o[c] + x, sum);
         }
     }
     if (x < to)
@@ -831,12 +839,11 @@ ORLAVO_AVX512 void across512(const uint8_t *const planes[3], Out *const out[3], 
 // bytes came late: without the window two kilobytes on asked for as each is taken, this was no
 // faster than the split it replaces. Past a row's end that is the next row, which comes next.
 template<class Out>
-ORLAVO_AVX512 void across_bgr512(const uint8_t *row, int sw, Out *const out[3], const ScalePlan &p,
+ORLAVO_AVX512 void across_bgr512(const uint8_t *row, Out *const out[3], const ScalePlan &p,
                                  int from, int to)
 {
     constexpr bool cubic = std::is_same_v<Out, float>;
     constexpr int AHEAD = 2048;
-    const __mmask64 low_bytes = 0x5555555555555555ull;
     const __m512i next_channel = _mm512_set1_epi8(1);
     const int32_t *window = p.window_bgr.data();
     const uint8_t *index01 = p.index_bgr01.data(), *index23 = p.index_bgr23.data();
@@ -848,7 +855,7 @@ ORLAVO_AVX512 void across_bgr512(const uint8_t *row, int sw, Out *const out[3], 
         _mm_prefetch(reinterpret_cast<const char *>(s) + AHEAD, _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char *>(s) + AHEAD + 64, _MM_HINT_T0);
         // The row's last windows load only its own bytes.
-        const int left = 3 * (sw - window[g]);
+        const int left = 3 * (p.sw - window[g]);
         __m512i lo, hi;
         if (left >= 128) {
             lo = _mm512_loadu_si512(s);
@@ -866,18 +873,16 @@ ORLAVO_AVX512 void across_bgr512(const uint8_t *row, int sw, Out *const out[3], 
             w23 = _mm512_loadu_si512(weight23 + 2 * size_t(x));
         }
         for (int c = 0; c < 3; ++c) {
-            __m512i sum
-                = _mm512_madd_epi16(_mm512_maskz_permutex2var_epi8(low_bytes, lo, i01, hi), w01);
+            __m512i sum = _mm512_madd_epi16(
+                _mm512_maskz_permutex2var_epi8(WORD_LOW_BYTES, lo, i01, hi), w01);
             if constexpr (cubic) {
                 sum = _mm512_add_epi32(
                     sum,
-                    _mm512_madd_epi16(_mm512_maskz_permutex2var_epi8(low_bytes, lo, i23, hi), w23));
-                _mm512_storeu_ps(o[c] + x, _mm512_cvtepi32_ps(sum));
+                    _mm512_madd_epi16(_mm512_maskz_permutex2var_epi8(WORD_LOW_BYTES, lo, i23, hi),
+                                      w23));
                 i23 = _mm512_add_epi8(i23, next_channel);
-            } else {
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(o[c] + x),
-                                    _mm512_cvtsepi32_epi16(_mm512_srai_epi32(sum, 4)));
             }
+            store_sums(o[c] + x, sum);
             i01 = _mm512_add_epi8(i01, next_channel);
         }
     }
@@ -1017,13 +1022,13 @@ int kernel_bgr_px(const ScalePlan &p)
 void kernel_across_bgr_linear(const uint8_t *row, int16_t *const out[3], const ScalePlan &p,
                               int from, int to)
 {
-    across_bgr512(row, p.sw, out, p, from, to);
+    across_bgr512(row, out, p, from, to);
 }
 
 void kernel_across_bgr_cubic(const uint8_t *row, float *const out[3], const ScalePlan &p, int from,
                              int to)
 {
-    across_bgr512(row, p.sw, out, p, from, to);
+    across_bgr512(row, out, p, from, to);
 }
 
 int kernel_down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
