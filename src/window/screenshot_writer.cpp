@@ -28,10 +28,24 @@ void ScreenshotWriter::take(const Frame &frame, const QString &folder, const QSt
         } else {
             outcome.problem = ShotProblem::Encoder;
         }
+        {
+            const std::lock_guard hold(_lock);
+            _done.push_back(std::move(outcome));
+        }
         // Queued to the writer's own thread, the GUI thread; dropped if the writer is gone.
-        QMetaObject::invokeMethod(
-            this, [this, outcome] { emit written(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "_deliver", Qt::QueuedConnection);
     });
+}
+
+void ScreenshotWriter::_deliver()
+{
+    std::deque<ShotOutcome> done;
+    {
+        const std::lock_guard hold(_lock);
+        done.swap(_done);
+    }
+    for (const ShotOutcome &outcome : done)
+        emit written(outcome);
 }
 
 bool ScreenshotWriter::wait(int ms)

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 // What became of one screenshot.
@@ -47,7 +49,16 @@ public:
 signals:
     void written(const ShotOutcome &outcome);
 
+private slots:
+    // On the GUI thread: every outcome the pool has left, in order, as `written`.
+    void _deliver();
+
 private:
     ShotStore _store;
     QThreadPool _pool;
+    // The outcomes pass through a lock of ours, not only Qt's event queue: the race checker
+    // sees this lock order the pool's writes before the GUI thread's reads, which Qt's own
+    // futexes hide from it.
+    std::mutex _lock;
+    std::deque<ShotOutcome> _done;
 };
