@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 // Built with -ffp-contract=off (see CMakeLists.txt): the lookup's multiply and adds must round one
@@ -37,9 +39,10 @@ constexpr int GREY_B = 3735, GREY_G = 19235, GREY_R = 9798, GREY_HALF = 1 << 14,
 
 struct Consts
 {
-    __m256i perm, mask_b, mask_g, mask_r, zero, max, opaque, w_bg, w_r_half, one_hi, two_w;
-    __m256 c, bright, k128, f0, f255, alpha, beta;
-    bool lookup, blend; // in a local with the rest: the stores cannot change them
+    __m256i perm, mask_b, mask_g, mask_r, zero, max, w_bg, w_r_half, one_hi, two_w;
+    __m256i line_mul, line_add, map_lo, map_hi, order;
+    __m256 c, bright, k128, alpha, beta;
+    bool lookup, blend, line; // in a local with the rest: the stores cannot change them
 };
 
 ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
@@ -56,7 +59,6 @@ ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
                                 -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
     k.zero = _mm256_setzero_si256();
     k.max = _mm256_set1_epi32(255);
-    k.opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     k.w_bg = _mm256_set1_epi32(GREY_B | GREY_G << 16);
     k.w_r_half = _mm256_set1_epi32(GREY_R | GREY_HALF << 16);
     k.one_hi = _mm256_set1_epi32(1 << 16);
@@ -64,35 +66,56 @@ ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
     k.c = _mm256_set1_ps(p.contrast);
     k.bright = _mm256_set1_ps(p.bright);
     k.k128 = _mm256_set1_ps(128.0f);
-    k.f0 = _mm256_setzero_ps();
-    k.f255 = _mm256_set1_ps(255.0f);
     k.alpha = _mm256_set1_ps(p.alpha);
     k.beta = _mm256_set1_ps(p.beta);
+    // The line's multiplier in the low half of each 32-bit lane, zero above, so that one
+    // multiply-add of 16-bit halves is the product of a lane's value, negative ones included.
+    k.line_mul = _mm256_set1_epi32(p.line_mul);
+    k.line_add = _mm256_set1_epi32(p.line_add);
+    k.map_lo = _mm256_set1_epi32(std::min(p.map[0], p.map[255]));
+    k.map_hi = _mm256_set1_epi32(std::max(p.map[0], p.map[255]));
+    // Per 128-bit half, bytes B0..B3 G0..G3 R0..R3 A0..A3 (as the packs leave them) to pixels.
+    k.order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
+                               5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     k.lookup = p.lookup;
     k.blend = p.blend;
+    k.line = p.line;
     return k;
 }
 
-// ((x − 128)·c + 128) + bright, clamped to 0..255, truncated: each step rounded apart.
+// The lookup of any value, also outside 0..255 (the bicubic step's unclamped sums): along its
+// line, or as ((x − 128)·c + 128) + bright truncated, each step rounded apart; then clamped to
+// the table's ends. Both steps are monotone, so a value beyond a byte's range lands on the end
+// the table gives its clamped byte.
 ORLAVO_AVX2 inline __m256i lookup(__m256i x, const Consts &k)
 {
-    __m256 v = _mm256_sub_ps(_mm256_cvtepi32_ps(x), k.k128);
-    v = _mm256_mul_ps(v, k.c);
-    v = _mm256_add_ps(v, k.k128);
-    v = _mm256_add_ps(v, k.bright);
-    v = _mm256_min_ps(_mm256_max_ps(v, k.f0), k.f255);
-    return _mm256_cvttps_epi32(v);
+    __m256i v;
+    if (k.line) {
+        v = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(x, k.line_mul), k.line_add),
+                              LOOKUP_LINE_SHIFT);
+    } else {
+        __m256 f = _mm256_sub_ps(_mm256_cvtepi32_ps(x), k.k128);
+        f = _mm256_mul_ps(f, k.c);
+        f = _mm256_add_ps(f, k.k128);
+        f = _mm256_add_ps(f, k.bright);
+        v = _mm256_cvttps_epi32(f);
+    }
+    return _mm256_min_epi32(_mm256_max_epi32(v, k.map_lo), k.map_hi);
 }
 
-// value·alpha + (grey·beta), rounded half to even, saturated to a byte.
+// value·alpha + (grey·beta), rounded half to even; left to the final packs to saturate.
 ORLAVO_AVX2 inline __m256i blend(__m256i v, __m256 grey_beta, const Consts &k)
 {
-    const __m256i r
-        = _mm256_cvtps_epi32(_mm256_fmadd_ps(_mm256_cvtepi32_ps(v), k.alpha, grey_beta));
-    return _mm256_min_epi32(_mm256_max_epi32(r, k.zero), k.max);
+    return _mm256_cvtps_epi32(_mm256_fmadd_ps(_mm256_cvtepi32_ps(v), k.alpha, grey_beta));
 }
 
-// Three channels of eight pixels (one per 32-bit lane, 0..255) to eight B, G, R, 255 words.
+ORLAVO_AVX2 inline __m256i clamp_byte(__m256i v, const Consts &k)
+{
+    return _mm256_min_epi32(_mm256_max_epi32(v, k.zero), k.max);
+}
+
+// Three channels of eight pixels (one per 32-bit lane) to eight B, G, R, 255 words. The values
+// are 0..255, or any value where the lookup is on (it clamps them as their bytes would be).
 ORLAVO_AVX2 inline __m256i adjust_pack(__m256i b, __m256i g, __m256i r, const Consts &k)
 {
     if (k.lookup) {
@@ -111,8 +134,10 @@ ORLAVO_AVX2 inline __m256i adjust_pack(__m256i b, __m256i g, __m256i r, const Co
         g = blend(g, grey_beta, k);
         r = blend(r, grey_beta, k);
     }
-    return _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
-                           _mm256_or_si256(_mm256_slli_epi32(r, 16), k.opaque));
+    // Narrowed with saturation to bytes, which is the blend's clamp, the fourth byte 255.
+    const __m256i bytes
+        = _mm256_packus_epi16(_mm256_packs_epi32(b, g), _mm256_packs_epi32(r, k.max));
+    return _mm256_shuffle_epi8(bytes, k.order);
 }
 
 // Eight pixels at `s` (reads 32 bytes) as their three channels.
@@ -419,6 +444,7 @@ ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], ui
     for (int t = 0; t < 4; ++t)
         for (int c = 0; c < 3; ++c)
             r[t][c] = rows[t][c];
+    const bool clamp = k.blend && !k.lookup;
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         __m256i v[3];
@@ -428,7 +454,10 @@ ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], ui
             s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r[2][c] + x), b[2]), s);
             s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r[1][c] + x), b[1]), s);
             s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r[0][c] + x), b[0]), s);
-            v[c] = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(s), k.zero), k.max);
+            v[c] = _mm256_cvtps_epi32(s);
+            // The lookup and the final packs clamp as the bytes would be; the grey needs bytes.
+            if (clamp)
+                v[c] = clamp_byte(v[c], k);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(v[0], v[1], v[2], k));
     }
@@ -457,7 +486,8 @@ ORLAVO_AVX2 void blend_all(const KernelParams &p, const uint8_t map[256], uint8_
         for (int x = 0; x < 256; x += 8) {
             const __m256i in
                 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(map + x)));
-            _mm256_store_si256(reinterpret_cast<__m256i *>(v), blend(in, grey_beta, k));
+            _mm256_store_si256(reinterpret_cast<__m256i *>(v),
+                               clamp_byte(blend(in, grey_beta, k), k));
             for (int i = 0; i < 8; ++i)
                 out[g * 256 + x + i] = static_cast<uint8_t>(v[i]);
         }
@@ -1112,3 +1142,39 @@ void kernel_lookup_all(const KernelParams &, uint8_t[256]) { }
 void kernel_blend_all(const KernelParams &, const uint8_t[256], uint8_t[65536]) { }
 
 #endif
+
+void fit_lookup_line(KernelParams &p)
+{
+    p.line = false;
+    if (!(std::abs(p.contrast) < 2.0f))
+        return;
+    const std::array<uint8_t, 256> &m = p.map;
+    const bool up = m[0] <= m[255];
+    for (int x = 1; x < 256; ++x)
+        if (up ? m[x] < m[x - 1] : m[x] > m[x - 1])
+            return;
+    const int lo = std::min(m[0], m[255]), hi = std::max(m[0], m[255]);
+    constexpr int64_t unit = int64_t(1) << LOOKUP_LINE_SHIFT;
+    // The multipliers nearest the contrast first; for each, the offsets that put every value
+    // within its step: at or above it unless the clamp lifts it there, below the next unless the
+    // clamp lowers it.
+    const int64_t ideal = std::llround(double(p.contrast) * double(unit));
+    for (int d = 0; d <= 8; ++d)
+        for (const int64_t mul : {ideal - d, ideal + d}) {
+            if (mul < INT16_MIN || mul > INT16_MAX || (up ? mul < 0 : mul > 0))
+                continue;
+            int64_t least = INT32_MIN, most = INT32_MAX; // offsets in [least, most)
+            for (int x = 0; x < 256; ++x) {
+                if (m[x] > lo)
+                    least = std::max(least, m[x] * unit - x * mul);
+                if (m[x] < hi)
+                    most = std::min(most, (m[x] + 1) * unit - x * mul);
+            }
+            if (least < most) {
+                p.line = true;
+                p.line_mul = int32_t(mul);
+                p.line_add = int32_t(least > INT32_MIN ? least : most - 1);
+                return;
+            }
+        }
+}

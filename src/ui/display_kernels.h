@@ -23,7 +23,20 @@ struct KernelParams
     float contrast = 1.0f, bright = 0.0f; // the lookup: clamp((x − 128)·contrast + 128 + bright)
     float alpha = 1.0f, beta = 0.0f; // the blend: value·alpha + grey·beta
     std::array<uint8_t, 256> map {}; // the lookup as a table, identity when none
+    // The lookup as a line where one gives the whole table (fit_lookup_line): the AVX2 kernels
+    // then take two integer steps per value in place of the floating-point ones.
+    bool line = false;
+    int32_t line_mul = 0, line_add = 0;
 };
+
+// The lookup's line is clamp(⌊(x·line_mul + line_add) / 2^LOOKUP_LINE_SHIFT⌋) between map[0] and
+// map[255], and must equal map[clamp(x, 0, 255)] for every x, in the bytes' range and beyond it:
+// a bicubic sum's overshoot reaches it unclamped. Sets `line` where one exists with a 16-bit
+// line_mul; there is none where the table is not monotone or where floating-point rounding bent
+// its steps off every line (a setting in fifty of the panel's), and the kernels keep the
+// floating-point steps there.
+constexpr int LOOKUP_LINE_SHIFT = 14;
+void fit_lookup_line(KernelParams &p);
 
 enum class KernelLevel {
     none, // the tables do all the work

@@ -444,6 +444,8 @@ AdjustTables make_adjust_tables(int bright, double contrast, double sat)
                              static_cast<float>(sat),
                              static_cast<float>(1.0 - sat),
                              t.map};
+    if (t.lookup)
+        fit_lookup_line(t.kernel);
     uint8_t map[256];
     kernel_lookup_all(t.kernel, map);
     if (!std::equal(map, map + 256, t.map.begin()))

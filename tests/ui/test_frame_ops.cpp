@@ -98,6 +98,9 @@ private slots:
     void display_pass_equals_opencv_at_odd_sizes_data();
     void display_pass_equals_opencv_at_odd_sizes();
     void display_pass_never_writes_its_input();
+    void lookup_line_data();
+    void lookup_line();
+    void lookup_lines_of_every_panel_setting();
     void adjusted_frame_equals_opencv();
     void half_pass_equals_resize_then_pass_data();
     void half_pass_equals_resize_then_pass();
@@ -269,6 +272,8 @@ void TestFrameOps::display_pass_equals_opencv_data()
     QTest::newRow("extremes down") << -100 << 0.5 << 0.0;
     QTest::newRow("fractions that round near halves") << 7 << 1.1 << 0.05;
     QTest::newRow("just off neutral") << 1 << 0.99 << 1.01;
+    // Rounding bent the lookup's steps off any line: the kernels' floating-point lookup.
+    QTest::newRow("steps off a line") << 5 << 1.2 << 1.4;
 }
 
 void TestFrameOps::display_pass_equals_opencv()
@@ -339,6 +344,90 @@ void TestFrameOps::display_pass_never_writes_its_input()
     // The fourth byte is opaque: B, G, R, 255 is what a Format_RGB32 image holds.
     const Frame out = display_pass(src, make_adjust_tables(std::nullopt, 1.0));
     QCOMPARE(out.at<cv::Vec4b>(3, 5), cv::Vec4b(200, 100, 50, 255));
+}
+
+namespace {
+
+// Where the lookup's line gives another value than the table for some x, in or beyond the bytes'
+// range (a bicubic sum overshoots both ways), the first such x as text.
+QByteArray line_differs(const KernelParams &p)
+{
+    const int lo = std::min(p.map[0], p.map[255]), hi = std::max(p.map[0], p.map[255]);
+    for (int x = -1024; x < 1280; ++x) {
+        const int64_t along = (int64_t(x) * p.line_mul + p.line_add) >> LOOKUP_LINE_SHIFT;
+        const int got = int(std::clamp<int64_t>(along, lo, hi));
+        const int want = p.map[size_t(std::clamp(x, 0, 255))];
+        if (got != want)
+            return "at " + QByteArray::number(x) + ": " + QByteArray::number(got) + " instead of "
+                + QByteArray::number(want);
+    }
+    return {};
+}
+
+KernelParams lookup_params(int bright, double contrast)
+{
+    KernelParams p;
+    p.lookup = true;
+    p.contrast = float(contrast);
+    p.bright = float(bright);
+    p.map = *make_lut(bright, contrast);
+    return p;
+}
+
+} // namespace
+
+void TestFrameOps::lookup_line_data()
+{
+    QTest::addColumn<int>("bright");
+    QTest::addColumn<double>("contrast");
+    QTest::addColumn<bool>("line");
+    QTest::newRow("all three moved") << 20 << 1.3 << true;
+    QTest::newRow("brightness alone") << 35 << 1.0 << true;
+    QTest::newRow("clamped at both ends") << -100 << 1.5 << true;
+    QTest::newRow("low contrast") << -45 << 0.55 << true;
+    // (x − 128)·1.2 lands on whole numbers every five steps: rounded to just below them up to
+    // x = 43, exact from 48 on. No line keeps both.
+    QTest::newRow("steps bent by rounding") << 5 << 1.2 << false;
+    QTest::newRow("contrast beyond 16 bits") << 100 << 2.0 << false;
+}
+
+void TestFrameOps::lookup_line()
+{
+    QFETCH(int, bright);
+    QFETCH(double, contrast);
+    QFETCH(bool, line);
+    KernelParams p = lookup_params(bright, contrast);
+    fit_lookup_line(p);
+    QCOMPARE(p.line, line);
+    if (line) {
+        const QByteArray diff = line_differs(p);
+        QVERIFY2(diff.isEmpty(), diff.constData());
+    }
+}
+
+void TestFrameOps::lookup_lines_of_every_panel_setting()
+{
+    int lines = 0;
+    for (int bright = -100; bright <= 100; ++bright)
+        for (int percent = 50; percent <= 150; ++percent) {
+            if (bright == 0 && percent == 100)
+                continue;
+            KernelParams p = lookup_params(bright, percent / 100.0);
+            fit_lookup_line(p);
+            if (!p.line)
+                continue;
+            ++lines;
+            const QByteArray diff = line_differs(p);
+            QVERIFY2(diff.isEmpty(),
+                     QByteArray::number(bright)
+                         .append(", ")
+                         .append(QByteArray::number(percent))
+                         .append("%: ")
+                         .append(diff)
+                         .constData());
+        }
+    // Most settings take the integer steps; a fit that gave up on all would pass the above.
+    QVERIFY2(lines > 19000, QByteArray::number(lines).constData());
 }
 
 void TestFrameOps::adjusted_frame_equals_opencv()
@@ -479,8 +568,12 @@ void TestFrameOps::scaled_pass_equals_resize_then_pass()
         cv::resize(src, scaled, size, 0, 0, cubic ? cv::INTER_CUBIC : cv::INTER_LINEAR);
         for (const KernelLevel level : kernel_levels()) {
             const AtLevel at(level);
-            for (const auto &[bright, contrast, sat] :
-                 {std::tuple {0, 1.0, 1.0}, {20, 1.3, 1.4}, {-60, 0.7, 0.0}, {0, 1.0, 1.9}}) {
+            for (const auto &[bright, contrast, sat] : {std::tuple {0, 1.0, 1.0},
+                                                        {20, 1.3, 1.4},
+                                                        {-60, 0.7, 0.0},
+                                                        {0, 1.0, 1.9},
+                                                        {5, 1.2, 1.0},
+                                                        {8, 1.08, 1.4}}) {
                 const AdjustTables t = make_adjust_tables(bright, contrast, sat);
                 QVERIFY(t.simd);
                 const Frame got = display_pass_scaled(src, plan, t);
