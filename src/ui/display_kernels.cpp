@@ -39,9 +39,9 @@ constexpr int GREY_B = 3735, GREY_G = 19235, GREY_R = 9798, GREY_HALF = 1 << 14,
 
 struct Consts
 {
-    __m256i perm, mask_b, mask_g, mask_r, zero, max, w_bg, w_r_half, one_hi, two_w;
-    __m256i line_mul, line_add, map_lo, map_hi, order;
-    __m256 c, bright, k128, alpha, beta;
+    __m256i perm, mask_b, mask_g, mask_r, max, two_w, order;
+    __m256 c, bright, k128, alpha, beta, f0, f255;
+    __m256 line_mul, line_add, map_lo, map_hi, w_b, w_g, w_r, half;
     bool lookup, blend, line; // in a local with the rest: the stores cannot change them
 };
 
@@ -57,87 +57,107 @@ ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
                                 -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
     k.mask_r = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1,
                                 -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
-    k.zero = _mm256_setzero_si256();
     k.max = _mm256_set1_epi32(255);
-    k.w_bg = _mm256_set1_epi32(GREY_B | GREY_G << 16);
-    k.w_r_half = _mm256_set1_epi32(GREY_R | GREY_HALF << 16);
-    k.one_hi = _mm256_set1_epi32(1 << 16);
     k.two_w = _mm256_set1_epi16(2); // the rounding of a sum of four, on 16-bit lanes
+    // Per 128-bit half, bytes B0..B3 G0..G3 R0..R3 A0..A3 (as the packs leave them) to pixels.
+    k.order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
+                               5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     k.c = _mm256_set1_ps(p.contrast);
     k.bright = _mm256_set1_ps(p.bright);
     k.k128 = _mm256_set1_ps(128.0f);
     k.alpha = _mm256_set1_ps(p.alpha);
     k.beta = _mm256_set1_ps(p.beta);
-    // The line's multiplier in the low half of each 32-bit lane, zero above, so that one
-    // multiply-add of 16-bit halves is the product of a lane's value, negative ones included.
-    k.line_mul = _mm256_set1_epi32(p.line_mul);
-    k.line_add = _mm256_set1_epi32(p.line_add);
-    k.map_lo = _mm256_set1_epi32(std::min(p.map[0], p.map[255]));
-    k.map_hi = _mm256_set1_epi32(std::max(p.map[0], p.map[255]));
-    // Per 128-bit half, bytes B0..B3 G0..G3 R0..R3 A0..A3 (as the packs leave them) to pixels.
-    k.order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
-                               5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    k.f0 = _mm256_setzero_ps();
+    k.f255 = _mm256_set1_ps(255.0f);
+    // The line and the grey's fixed point scaled by powers of two: every product and sum is a
+    // multiple of the scale under 2^24 of it, so exact in single precision, and the floors
+    // that follow are the integer shifts.
+    const float line_unit = 1.0f / float(1 << LOOKUP_LINE_SHIFT), grey_unit = 1.0f / (1 << 15);
+    k.line_mul = _mm256_set1_ps(float(p.line_mul) * line_unit);
+    k.line_add = _mm256_set1_ps(float(p.line_add) * line_unit);
+    k.map_lo = _mm256_set1_ps(std::min(p.map[0], p.map[255]));
+    k.map_hi = _mm256_set1_ps(std::max(p.map[0], p.map[255]));
+    k.w_b = _mm256_set1_ps(float(GREY_B) * grey_unit);
+    k.w_g = _mm256_set1_ps(float(GREY_G) * grey_unit);
+    k.w_r = _mm256_set1_ps(float(GREY_R) * grey_unit);
+    k.half = _mm256_set1_ps(float(GREY_HALF) * grey_unit);
     k.lookup = p.lookup;
     k.blend = p.blend;
     k.line = p.line;
     return k;
 }
 
-// The lookup of any value, also outside 0..255 (the bicubic step's unclamped sums): along its
-// line, or as ((x − 128)·c + 128) + bright truncated, each step rounded apart; then clamped to
-// the table's ends. Both steps are monotone, so a value beyond a byte's range lands on the end
-// the table gives its clamped byte.
-ORLAVO_AVX2 inline __m256i lookup(__m256i x, const Consts &k)
+// The adjusting works on floats that hold whole numbers, from the 32-bit lanes of the fixed
+// ratios or straight from the bicubic step's rounding.
+
+// The lookup of any whole value, also outside 0..255 (the bicubic step's unclamped sums): along
+// its line, or as ((x − 128)·c + 128) + bright truncated, each step rounded apart; then clamped
+// to the table's ends. Both are monotone, so a value beyond a byte's range lands on the end the
+// table gives its clamped byte.
+ORLAVO_AVX2 inline __m256 lookup(__m256 x, const Consts &k)
 {
-    __m256i v;
+    __m256 v;
     if (k.line) {
-        v = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(x, k.line_mul), k.line_add),
-                              LOOKUP_LINE_SHIFT);
+        v = _mm256_floor_ps(_mm256_fmadd_ps(x, k.line_mul, k.line_add));
     } else {
-        __m256 f = _mm256_sub_ps(_mm256_cvtepi32_ps(x), k.k128);
-        f = _mm256_mul_ps(f, k.c);
-        f = _mm256_add_ps(f, k.k128);
-        f = _mm256_add_ps(f, k.bright);
-        v = _mm256_cvttps_epi32(f);
+        v = _mm256_sub_ps(x, k.k128);
+        v = _mm256_mul_ps(v, k.c);
+        v = _mm256_add_ps(v, k.k128);
+        v = _mm256_add_ps(v, k.bright);
+        v = _mm256_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
-    return _mm256_min_epi32(_mm256_max_epi32(v, k.map_lo), k.map_hi);
+    return _mm256_min_ps(_mm256_max_ps(v, k.map_lo), k.map_hi);
+}
+
+// BGR2GRAY's grey of three channels of bytes, times beta.
+ORLAVO_AVX2 inline __m256 grey_beta(__m256 b, __m256 g, __m256 r, const Consts &k)
+{
+    const __m256 sum
+        = _mm256_fmadd_ps(r, k.w_r, _mm256_fmadd_ps(g, k.w_g, _mm256_fmadd_ps(b, k.w_b, k.half)));
+    return _mm256_mul_ps(_mm256_floor_ps(sum), k.beta);
 }
 
 // value·alpha + (grey·beta), rounded half to even; left to the final packs to saturate.
-ORLAVO_AVX2 inline __m256i blend(__m256i v, __m256 grey_beta, const Consts &k)
+ORLAVO_AVX2 inline __m256i blend(__m256 v, __m256 grey_beta, const Consts &k)
 {
-    return _mm256_cvtps_epi32(_mm256_fmadd_ps(_mm256_cvtepi32_ps(v), k.alpha, grey_beta));
+    return _mm256_cvtps_epi32(_mm256_fmadd_ps(v, k.alpha, grey_beta));
 }
 
-ORLAVO_AVX2 inline __m256i clamp_byte(__m256i v, const Consts &k)
+ORLAVO_AVX2 inline __m256 clamp_byte(__m256 v, const Consts &k)
 {
-    return _mm256_min_epi32(_mm256_max_epi32(v, k.zero), k.max);
+    return _mm256_min_ps(_mm256_max_ps(v, k.f0), k.f255);
 }
 
-// Three channels of eight pixels (one per 32-bit lane) to eight B, G, R, 255 words. The values
-// are 0..255, or any value where the lookup is on (it clamps them as their bytes would be).
-ORLAVO_AVX2 inline __m256i adjust_pack(__m256i b, __m256i g, __m256i r, const Consts &k)
+// Three channels of eight pixels (one per 32-bit lane, whole numbers) to eight B, G, R, 255
+// words. The values are 0..255, or any value where the lookup is on (it clamps them as their
+// bytes would be) or where nothing is (the final packs do).
+ORLAVO_AVX2 inline __m256i adjust_pack(__m256 b, __m256 g, __m256 r, const Consts &k)
 {
     if (k.lookup) {
         b = lookup(b, k);
         g = lookup(g, k);
         r = lookup(r, k);
     }
+    __m256i ib, ig, ir;
     if (k.blend) {
-        // b·wb + g·wg and r·wr + half·1, each pair one multiply-add of 16-bit halves.
-        const __m256i sum = _mm256_add_epi32(
-            _mm256_madd_epi16(_mm256_or_si256(b, _mm256_slli_epi32(g, 16)), k.w_bg),
-            _mm256_madd_epi16(_mm256_or_si256(r, k.one_hi), k.w_r_half));
-        const __m256 grey_beta
-            = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(sum, GREY_SHIFT)), k.beta);
-        b = blend(b, grey_beta, k);
-        g = blend(g, grey_beta, k);
-        r = blend(r, grey_beta, k);
+        const __m256 gb = grey_beta(b, g, r, k);
+        ib = blend(b, gb, k);
+        ig = blend(g, gb, k);
+        ir = blend(r, gb, k);
+    } else {
+        ib = _mm256_cvtps_epi32(b);
+        ig = _mm256_cvtps_epi32(g);
+        ir = _mm256_cvtps_epi32(r);
     }
     // Narrowed with saturation to bytes, which is the blend's clamp, the fourth byte 255.
     const __m256i bytes
-        = _mm256_packus_epi16(_mm256_packs_epi32(b, g), _mm256_packs_epi32(r, k.max));
+        = _mm256_packus_epi16(_mm256_packs_epi32(ib, ig), _mm256_packs_epi32(ir, k.max));
     return _mm256_shuffle_epi8(bytes, k.order);
+}
+
+ORLAVO_AVX2 inline __m256i adjust_pack(__m256i b, __m256i g, __m256i r, const Consts &k)
+{
+    return adjust_pack(_mm256_cvtepi32_ps(b), _mm256_cvtepi32_ps(g), _mm256_cvtepi32_ps(r), k);
 }
 
 // Eight pixels at `s` (reads 32 bytes) as their three channels.
@@ -447,14 +467,14 @@ ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], ui
     const bool clamp = k.blend && !k.lookup;
     int x = 0;
     for (; x + 8 <= n; x += 8) {
-        __m256i v[3];
+        __m256 v[3];
         for (int c = 0; c < 3; ++c) {
             // From the last tap up, each product and sum rounded apart.
             __m256 s = _mm256_mul_ps(_mm256_loadu_ps(r[3][c] + x), b[3]);
             s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r[2][c] + x), b[2]), s);
             s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r[1][c] + x), b[1]), s);
             s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r[0][c] + x), b[0]), s);
-            v[c] = _mm256_cvtps_epi32(s);
+            v[c] = _mm256_round_ps(s, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
             // The lookup and the final packs clamp as the bytes would be; the grey needs bytes.
             if (clamp)
                 v[c] = clamp_byte(v[c], k);
@@ -471,7 +491,8 @@ ORLAVO_AVX2 void lookup_all(const KernelParams &p, uint8_t out[256])
     for (int x = 0; x < 256; x += 8) {
         const __m256i in
             = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        _mm256_store_si256(reinterpret_cast<__m256i *>(v), p.lookup ? lookup(in, k) : in);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(v),
+                           p.lookup ? _mm256_cvtps_epi32(lookup(_mm256_cvtepi32_ps(in), k)) : in);
         for (int i = 0; i < 8; ++i)
             out[x + i] = static_cast<uint8_t>(v[i]);
     }
@@ -486,8 +507,10 @@ ORLAVO_AVX2 void blend_all(const KernelParams &p, const uint8_t map[256], uint8_
         for (int x = 0; x < 256; x += 8) {
             const __m256i in
                 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(map + x)));
-            _mm256_store_si256(reinterpret_cast<__m256i *>(v),
-                               clamp_byte(blend(in, grey_beta, k), k));
+            const __m256i mixed = blend(_mm256_cvtepi32_ps(in), grey_beta, k);
+            _mm256_store_si256(
+                reinterpret_cast<__m256i *>(v),
+                _mm256_min_epi32(_mm256_max_epi32(mixed, _mm256_setzero_si256()), k.max));
             for (int i = 0; i < 8; ++i)
                 out[g * 256 + x + i] = static_cast<uint8_t>(v[i]);
         }
@@ -1170,10 +1193,15 @@ void fit_lookup_line(KernelParams &p)
                 if (m[x] < hi)
                     most = std::min(most, (m[x] + 1) * unit - x * mul);
             }
-            if (least < most) {
+            // Kept where the kernels' single precision holds every value exactly, from x = −256
+            // to 511 (a bicubic sum overshoots a byte by less than a half).
+            const int64_t add = least > INT32_MIN ? least : most - 1;
+            const int64_t limit = int64_t(1) << 24;
+            if (least < most && std::abs(-256 * mul + add) < limit
+                && std::abs(511 * mul + add) < limit) {
                 p.line = true;
                 p.line_mul = int32_t(mul);
-                p.line_add = int32_t(least > INT32_MIN ? least : most - 1);
+                p.line_add = int32_t(add);
                 return;
             }
         }

@@ -30,11 +30,11 @@ struct KernelParams
 };
 
 // The lookup's line is clamp(⌊(x·line_mul + line_add) / 2^LOOKUP_LINE_SHIFT⌋) between map[0] and
-// map[255], and must equal map[clamp(x, 0, 255)] for every x, in the bytes' range and beyond it:
-// a bicubic sum's overshoot reaches it unclamped. Sets `line` where one exists with a 16-bit
-// line_mul; there is none where the table is not monotone or where floating-point rounding bent
-// its steps off every line (a setting in fifty of the panel's), and the kernels keep the
-// floating-point steps there.
+// map[255], and must equal map[clamp(x, 0, 255)] for every x from −256 to 511, in the bytes'
+// range and beyond it: a bicubic sum's overshoot reaches it unclamped. Sets `line` where one
+// exists with a 16-bit line_mul; there is none where the table is not monotone or where
+// floating-point rounding bent its steps off every line (a setting in fifty of the panel's), and
+// the kernels keep the floating-point steps there.
 constexpr int LOOKUP_LINE_SHIFT = 14;
 void fit_lookup_line(KernelParams &p);
 

@@ -353,7 +353,7 @@ namespace {
 QByteArray line_differs(const KernelParams &p)
 {
     const int lo = std::min(p.map[0], p.map[255]), hi = std::max(p.map[0], p.map[255]);
-    for (int x = -1024; x < 1280; ++x) {
+    for (int x = -256; x < 512; ++x) {
         const int64_t along = (int64_t(x) * p.line_mul + p.line_add) >> LOOKUP_LINE_SHIFT;
         const int got = int(std::clamp<int64_t>(along, lo, hi));
         const int want = p.map[size_t(std::clamp(x, 0, 255))];
