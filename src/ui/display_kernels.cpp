@@ -374,24 +374,35 @@ struct AcrossTables
     { }
 };
 
-ORLAVO_AVX2 inline __m256i pair_sum(__m256i w, const uint8_t *shuffle, const int16_t *weight)
+// One group pair's tables (output pixels 4g to 4g + 7), read once for the three channels: each
+// group's window start, and per tap pair the shuffle that puts each pixel's two taps side by side
+// as words, with their weights.
+template<bool CUBIC> struct GroupTaps
 {
-    return _mm256_madd_epi16(
-        _mm256_shuffle_epi8(w, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(shuffle))),
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weight)));
-}
-
-// Sums across of eight output pixels (groups g and g + 1 of four) of one channel's source bytes:
-// each group's window of 16 bytes, its shuffle to tap pairs as words, one multiply-add per pair.
-template<bool CUBIC>
-ORLAVO_AVX2 inline __m256i across8(const uint8_t *plane, const AcrossTables &t, size_t g)
-{
-    const __m256i w = load2(plane + t.window[g], plane + t.window[g + 1]);
-    __m256i sum = pair_sum(w, t.shuffle01 + g * 16, t.weight01 + g * 8);
-    if (CUBIC)
-        sum = _mm256_add_epi32(sum, pair_sum(w, t.shuffle23 + g * 16, t.weight23 + g * 8));
-    return sum;
-}
+    size_t at0, at1;
+    __m256i shuffle01, weight01, shuffle23, weight23;
+    ORLAVO_AVX2 GroupTaps(const AcrossTables &t, size_t g)
+        : at0(size_t(t.window[g]))
+        , at1(size_t(t.window[g + 1]))
+        , shuffle01(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.shuffle01 + g * 16)))
+        , weight01(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.weight01 + g * 8)))
+    {
+        if (CUBIC) {
+            shuffle23 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.shuffle23 + g * 16));
+            weight23 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.weight23 + g * 8));
+        }
+    }
+    // The eight sums across of one channel's source bytes: one multiply-add per tap pair.
+    ORLAVO_AVX2 __m256i sums(const uint8_t *plane) const
+    {
+        const __m256i w = load2(plane + at0, plane + at1);
+        __m256i sum = _mm256_madd_epi16(_mm256_shuffle_epi8(w, shuffle01), weight01);
+        if (CUBIC)
+            sum = _mm256_add_epi32(sum,
+                                   _mm256_madd_epi16(_mm256_shuffle_epi8(w, shuffle23), weight23));
+        return sum;
+    }
+};
 
 // The three channels in one sweep: each group's tables are read once for all three.
 ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const out[3],
@@ -400,13 +411,15 @@ ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const ou
     const AcrossTables t(p);
     const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
     int16_t *const o[3] = {out[0], out[1], out[2]};
-    for (int x = from; x < to; x += 8)
+    for (int x = from; x < to; x += 8) {
+        const GroupTaps<false> taps(t, size_t(x) / 4);
         for (int c = 0; c < 3; ++c) {
-            const __m256i s = _mm256_srai_epi32(across8<false>(in[c], t, size_t(x) / 4), 4);
+            const __m256i s = _mm256_srai_epi32(taps.sums(in[c]), 4);
             _mm_storeu_si128(
                 reinterpret_cast<__m128i *>(o[c] + x),
                 _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)));
         }
+    }
 }
 
 ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3],
@@ -415,9 +428,11 @@ ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3
     const AcrossTables t(p);
     const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
     float *const o[3] = {out[0], out[1], out[2]};
-    for (int x = from; x < to; x += 8)
+    for (int x = from; x < to; x += 8) {
+        const GroupTaps<true> taps(t, size_t(x) / 4);
         for (int c = 0; c < 3; ++c)
-            _mm256_storeu_ps(o[c] + x, _mm256_cvtepi32_ps(across8<true>(in[c], t, size_t(x) / 4)));
+            _mm256_storeu_ps(o[c] + x, _mm256_cvtepi32_ps(taps.sums(in[c])));
+    }
 }
 
 // Eight 16-bit values of a register's low or high half, one per 32-bit lane.
