@@ -337,22 +337,37 @@ ORLAVO_AVX2 int split(const uint8_t *bgr, uint8_t *const planes[3], int n)
 {
     static const SplitMasks masks;
     // In registers and locals: the stores may alias anything, so what they read through memory
-    // would be read again at every step.
-    __m128i m[3][3];
+    // would be read again at every step. Both halves of a register hold the same masks.
+    __m256i m[3][3];
     for (int ch = 0; ch < 3; ++ch)
         for (int l = 0; l < 3; ++l)
-            m[ch][l] = _mm_load_si128(reinterpret_cast<const __m128i *>(masks.m[ch][l]));
+            m[ch][l] = _mm256_broadcastsi128_si256(
+                _mm_load_si128(reinterpret_cast<const __m128i *>(masks.m[ch][l])));
     uint8_t *const out[3] = {planes[0], planes[1], planes[2]};
     int x = 0;
+    // Thirty-two pixels a step, sixteen in each half.
+    for (; x + 32 <= n; x += 32) {
+        const uint8_t *s = bgr + 3 * x;
+        _mm_prefetch(reinterpret_cast<const char *>(s) + 2048, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(s) + 2048 + 64, _MM_HINT_T0);
+        const __m256i a = load2(s, s + 48), b = load2(s + 16, s + 64), c = load2(s + 32, s + 80);
+        for (int ch = 0; ch < 3; ++ch) {
+            const __m256i v = _mm256_or_si256(
+                _mm256_or_si256(_mm256_shuffle_epi8(a, m[ch][0]), _mm256_shuffle_epi8(b, m[ch][1])),
+                _mm256_shuffle_epi8(c, m[ch][2]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out[ch] + x), v);
+        }
+    }
     for (; x + 16 <= n; x += 16) {
         const uint8_t *s = bgr + 3 * x;
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 32));
         for (int ch = 0; ch < 3; ++ch) {
-            const __m128i v = _mm_or_si128(
-                _mm_or_si128(_mm_shuffle_epi8(a, m[ch][0]), _mm_shuffle_epi8(b, m[ch][1])),
-                _mm_shuffle_epi8(c, m[ch][2]));
+            const __m128i v
+                = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, _mm256_castsi256_si128(m[ch][0])),
+                                            _mm_shuffle_epi8(b, _mm256_castsi256_si128(m[ch][1]))),
+                               _mm_shuffle_epi8(c, _mm256_castsi256_si128(m[ch][2])));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out[ch] + x), v);
         }
     }
