@@ -348,6 +348,7 @@ ORLAVO_AVX2 int split(const uint8_t *bgr, uint8_t *const planes[3], int n)
     // Thirty-two pixels a step, sixteen in each half.
     for (; x + 32 <= n; x += 32) {
         const uint8_t *s = bgr + 3 * x;
+        // The source row is read here first, from memory: asked for ahead, it is there in time.
         _mm_prefetch(reinterpret_cast<const char *>(s) + 2048, _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char *>(s) + 2048 + 64, _MM_HINT_T0);
         const __m256i a = load2(s, s + 48), b = load2(s + 16, s + 64), c = load2(s + 32, s + 80);
