@@ -9,7 +9,11 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include <opencv2/imgproc.hpp>
+#include <opencv2/core.hpp>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -154,6 +158,87 @@ QImage glass_deepened(const QImage &piece, QColor tint, double max_luminance)
     return out;
 }
 
+namespace {
+
+// `from` (CV_8UC4) sampled bilinear at (ax·x + bx, ay·y + by) for each pixel (x, y) of `into`, its
+// edges repeated: what warpAffine gives for a scale and a shift, to within a unit, in two passes
+// (across once per source row, then down per output row) at a fraction of its cost per pixel.
+// Weights in 128ths of a pixel; the rows across keep their 7 bits of fraction, so that one
+// multiply-add of 16-bit pairs makes each value down, rounded once.
+void enlarge_bilinear(const cv::Mat &from, cv::Mat &into, double ax, double bx, double ay,
+                      double by)
+{
+    constexpr int BITS = 7, ONE = 1 << BITS, HALF = 1 << (2 * BITS - 1);
+    const int w = into.cols, sw = from.cols, sh = from.rows;
+    const auto tap = [](double at, int n, int &i0, int &i1) {
+        const double fl = std::floor(at);
+        int f = int(std::lround((at - fl) * ONE));
+        int i = int(fl);
+        if (f == ONE) {
+            ++i;
+            f = 0;
+        }
+        i0 = std::clamp(i, 0, n - 1);
+        i1 = std::clamp(i + 1, 0, n - 1);
+        return f;
+    };
+    const size_t n = static_cast<size_t>(w);
+    std::vector<int> left(n), right(n), weight(n);
+    for (size_t x = 0; x < n; ++x)
+        weight[x] = tap(ax * double(x) + bx, sw, left[x], right[x]);
+    // Two rows across, for the two source rows of the output row; each kept while it serves.
+    const size_t values = 4 * n;
+    std::vector<int16_t> rows(2 * values);
+    int16_t *row[2] = {rows.data(), rows.data() + values};
+    int held[2] = {-1, -1};
+    const auto across = [&](int sy, int16_t *out) {
+        const uint8_t *p = from.ptr<uint8_t>(sy);
+        for (size_t x = 0; x < n; ++x) {
+            const uint8_t *a = p + 4 * left[x], *b = p + 4 * right[x];
+            const int f = weight[x];
+            for (size_t c = 0; c < 4; ++c)
+                out[4 * x + c] = int16_t(a[c] * (ONE - f) + b[c] * f);
+        }
+    };
+    for (int y = 0; y < into.rows; ++y) {
+        int r0, r1;
+        const int f = tap(ay * y + by, sh, r0, r1);
+        if (held[0] != r0 && held[1] == r0) {
+            std::swap(row[0], row[1]);
+            std::swap(held[0], held[1]);
+        }
+        if (held[0] != r0) {
+            across(r0, row[0]);
+            held[0] = r0;
+        }
+        if (held[1] != r1) {
+            across(r1, row[1]);
+            held[1] = r1;
+        }
+        const int16_t *a = row[0], *b = row[1];
+        uint8_t *d = into.ptr<uint8_t>(y);
+        size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128i wab = _mm_set1_epi32((ONE - f) | f << 16), half = _mm_set1_epi32(HALF);
+        const auto down8 = [&](size_t at) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + at));
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + at));
+            const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(va, vb), wab);
+            const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(va, vb), wab);
+            return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, half), 2 * BITS),
+                                   _mm_srai_epi32(_mm_add_epi32(hi, half), 2 * BITS));
+        };
+        for (; i + 16 <= values; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i),
+                             _mm_packus_epi16(down8(i), down8(i + 8)));
+#endif
+        for (; i < values; ++i)
+            d[i] = uint8_t((a[i] * (ONE - f) + b[i] * f + HALF) >> (2 * BITS));
+    }
+}
+
+} // namespace
+
 GlassSurface::GlassSurface(QWidget *parent, double radius_, QColor tint, BackdropProvider backdrop,
                            VideoView *frame)
     : QWidget(parent), radius(radius_), _tint(tint), _backdrop(std::move(backdrop)), _frame(frame)
@@ -286,11 +371,9 @@ const QImage &GlassSurface::_composite()
         const double ax = draw->source.width() / target.width();
         const double ay = draw->source.height() / target.height();
         const QPointF s0 = draw->source.topLeft() - QPointF(piece.topLeft());
-        const cv::Matx23d to_source(ax, 0, s0.x() + (x0 + 0.5 - target.left()) * ax - 0.5, 0, ay,
-                                    s0.y() + (y0 + 0.5 - target.top()) * ay - 0.5);
         cv::Mat into = _scaled(cv::Rect(x0, y0, x1 - x0, y1 - y0));
-        cv::warpAffine(from, into, to_source, into.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                       cv::BORDER_REPLICATE);
+        enlarge_bilinear(from, into, ax, s0.x() + (x0 + 0.5 - target.left()) * ax - 0.5, ay,
+                         s0.y() + (y0 + 0.5 - target.top()) * ay - 0.5);
     }
 
     // The last image is written over when nobody else holds it.
