@@ -133,6 +133,17 @@ Library &library()
     return instance;
 }
 
+#ifndef _WIN32
+// PipeWire is asked for the stream's block size while the program's image loads, before main:
+// changing the environment while another thread reads it can read freed memory, and only then is
+// no other thread certain not to (Qt's own read it, and so does a test runner's watchdog at each
+// test's start; on the GUI thread, setting it crashed one in getenv).
+[[maybe_unused]] const bool pipewire_block_asked = [] {
+    const std::string latency = std::to_string(BLOCK) + "/" + std::to_string(SAMPLE_RATE);
+    return setenv("PIPEWIRE_LATENCY", latency.c_str(), 0) == 0;
+}();
+#endif
+
 } // namespace
 
 int audio_library_init()
@@ -186,13 +197,6 @@ void audio_library_quiet_console()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-#ifndef _WIN32
-        // Changing the environment while another thread reads it (Qt does, making widgets) can
-        // read freed memory; this runs before the audio worker's thread exists, on the thread
-        // that then makes the window.
-        const std::string latency = std::to_string(BLOCK) + "/" + std::to_string(SAMPLE_RATE);
-        setenv("PIPEWIRE_LATENCY", latency.c_str(), 0);
-#endif
 #ifdef __linux__
         snd_lib_error_set_handler(quiet_alsa);
         jack_set_error_function(quiet_jack);

@@ -27,12 +27,13 @@ void audio_library_terminate();
 // (audio_library_jack_is_lost).
 bool audio_library_renew();
 
-// Prepares the process for the sound libraries, once: PIPEWIRE_LATENCY is set (see above), and
-// the libraries are kept off the console: ALSA's and JACK's reports are dropped, and so are
-// PortAudio's own lines about failed host calls, which it prints on standard error (on glibc,
-// standard error is replaced by a stream that drops those lines and passes the rest on). Done
-// once, by the first initialisation at the latest; to be called early on the GUI thread, before
-// other threads write to standard error or read the environment.
+// Prepares the process for the sound libraries, once: they are kept off the console: ALSA's and
+// JACK's reports are dropped, and so are PortAudio's own lines about failed host calls, which it
+// prints on standard error (on glibc, standard error is replaced by a stream that drops those
+// lines and passes the rest on). Done once, by the first initialisation at the latest; to be
+// called early on the GUI thread, before other threads write to standard error. PIPEWIRE_LATENCY
+// (see above) is set before main, once the library is linked in: changing the environment is
+// safe only while no other thread reads it.
 void audio_library_quiet_console();
 
 // Records that a stream was left open for good because tearing it down would block (see

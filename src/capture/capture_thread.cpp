@@ -27,7 +27,6 @@ CaptureThread::CaptureThread(QObject *parent, SourceFactory factory, Clock clock
     , _lister(std::move(lister))
 {
     if (!_factory) {
-        bound_capture_read_wait();
         _factory = default_source_factory();
         if (!_lister)
             _lister = enumerate_video_inputs;

@@ -57,6 +57,16 @@ private:
     bool _tried = false;
 };
 
+#ifndef _WIN32
+// OpenCV's V4L2 backend waits 10 s for a frame unless told otherwise (in whole seconds), and reads
+// that setting once, before its first capture opens: bounded well under the 2 s loss threshold, a
+// stalled card is reported and stop() is prompt. Set while the program's image loads, before
+// main, as changing the environment is safe only while no other thread reads it; a value the user
+// set is kept.
+[[maybe_unused]] const bool capture_read_wait_bounded
+    = setenv("OPENCV_VIDEOIO_V4L_SELECT_TIMEOUT", "1", 0) == 0;
+#endif
+
 } // namespace
 
 QString device_module_path()
@@ -81,12 +91,4 @@ SourceFactory default_source_factory(const QString &module)
             return std::unique_ptr<FrameSource>(devices->entry()(c));
         return std::make_unique<TestPattern>(c.width, c.height, c.fps);
     };
-}
-
-void bound_capture_read_wait()
-{
-#ifndef _WIN32
-    // In whole seconds.
-    setenv("OPENCV_VIDEOIO_V4L_SELECT_TIMEOUT", "1", 0);
-#endif
 }

@@ -21,9 +21,3 @@ QString device_module_path();
 // worker thread, and stays loaded. When it cannot be loaded, the opening throws, which the worker
 // reports as an error and outlives.
 SourceFactory default_source_factory(const QString &module = device_module_path());
-
-// OpenCV's V4L2 backend waits 10 s for a frame unless told otherwise, and reads that setting
-// once, before its first capture opens. Bounding it well under the 2 s loss threshold keeps a
-// stalled card reported and stop() prompt. Call on the GUI thread before the worker starts;
-// a value the user set is kept.
-void bound_capture_read_wait();

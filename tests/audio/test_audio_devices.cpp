@@ -16,7 +16,6 @@ class TestAudioDevices : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void pipewire_is_asked_for_the_stream_block();
     void listing_data();
     void listing();
@@ -25,22 +24,15 @@ private slots:
     void pairs();
 };
 
-void TestAudioDevices::initTestCase()
-{
-    // The library must not have been initialised yet, so the request is seen being made.
-    qunsetenv("PIPEWIRE_LATENCY");
-}
-
 void TestAudioDevices::pipewire_is_asked_for_the_stream_block()
 {
 #ifdef _WIN32
     QSKIP("PipeWire exists only on Linux");
 #else
-    // Asked while the process is prepared, on the thread that makes the window: the library
-    // itself is initialised on the audio worker's thread, where changing the environment would
-    // race with the GUI thread reading it.
-    audio_library_quiet_console();
+    // Asked before main (the test runs without the variable in its environment); preparing the
+    // process and initialising the library keep it.
     QCOMPARE(qgetenv("PIPEWIRE_LATENCY"), QByteArray("256/48000"));
+    audio_library_quiet_console();
     audio_library_init();
     QCOMPARE(qgetenv("PIPEWIRE_LATENCY"), QByteArray("256/48000"));
 #endif
