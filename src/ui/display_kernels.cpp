@@ -72,7 +72,8 @@ ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
     // The line and the grey's fixed point scaled by powers of two: every product and sum is a
     // multiple of the scale under 2^24 of it, so exact in single precision, and the floors
     // that follow are the integer shifts.
-    const float line_unit = 1.0f / float(1 << LOOKUP_LINE_SHIFT), grey_unit = 1.0f / (1 << 15);
+    const float line_unit = 1.0f / float(1 << LOOKUP_LINE_SHIFT),
+                grey_unit = 1.0f / (1 << GREY_SHIFT);
     k.line_mul = _mm256_set1_ps(float(p.line_mul) * line_unit);
     k.line_add = _mm256_set1_ps(float(p.line_add) * line_unit);
     k.map_lo = _mm256_set1_ps(std::min(p.map[0], p.map[255]));
@@ -1209,31 +1210,33 @@ void fit_lookup_line(KernelParams &p)
             return;
     const int lo = std::min(m[0], m[255]), hi = std::max(m[0], m[255]);
     constexpr int64_t unit = int64_t(1) << LOOKUP_LINE_SHIFT;
-    // The multipliers nearest the contrast first; for each, the offsets that put every value
-    // within its step: at or above it unless the clamp lifts it there, below the next unless the
-    // clamp lowers it.
+    // The multipliers nearest the contrast first (it, one above, one below, two above…); for
+    // each, the offsets that put every value within its step: at or above it unless the clamp
+    // lifts it there, below the next unless the clamp lowers it.
     const int64_t ideal = std::llround(double(p.contrast) * double(unit));
-    for (int d = 0; d <= 8; ++d)
-        for (const int64_t mul : {ideal - d, ideal + d}) {
-            if (mul < INT16_MIN || mul > INT16_MAX || (up ? mul < 0 : mul > 0))
-                continue;
-            int64_t least = INT32_MIN, most = INT32_MAX; // offsets in [least, most)
-            for (int x = 0; x < 256; ++x) {
-                if (m[x] > lo)
-                    least = std::max(least, m[x] * unit - x * mul);
-                if (m[x] < hi)
-                    most = std::min(most, (m[x] + 1) * unit - x * mul);
-            }
-            // Kept where the kernels' single precision holds every value exactly, from x = −256
-            // to 511 (a bicubic sum overshoots a byte by less than a half).
-            const int64_t add = least > INT32_MIN ? least : most - 1;
-            const int64_t limit = int64_t(1) << 24;
-            if (least < most && std::abs(-256 * mul + add) < limit
-                && std::abs(511 * mul + add) < limit) {
-                p.line = true;
-                p.line_mul = int32_t(mul);
-                p.line_add = int32_t(add);
-                return;
-            }
+    for (int step = 0; step <= 16; ++step) {
+        const int64_t mul = ideal + (step % 2 ? (step + 1) / 2 : -(step / 2));
+        if (mul < INT16_MIN || mul > INT16_MAX || (up ? mul < 0 : mul > 0))
+            continue;
+        int64_t least = INT32_MIN, most = INT32_MAX; // offsets in [least, most)
+        for (int x = 0; x < 256; ++x) {
+            if (m[x] > lo)
+                least = std::max(least, m[x] * unit - x * mul);
+            if (m[x] < hi)
+                most = std::min(most, (m[x] + 1) * unit - x * mul);
         }
+        if (least >= most)
+            continue;
+        const int64_t add = least > INT32_MIN ? least : most < INT32_MAX ? most - 1 : lo * unit;
+        // Kept where the kernels' single precision holds every value exactly from x = −256 to
+        // 511: the bicubic sums stay within −114 and 369 (the kernel's lobes add 3/16 of a byte's
+        // range on each side, across and then down).
+        const int64_t limit = int64_t(1) << 24;
+        if (std::abs(-256 * mul + add) < limit && std::abs(511 * mul + add) < limit) {
+            p.line = true;
+            p.line_mul = int32_t(mul);
+            p.line_add = int32_t(add);
+            return;
+        }
+    }
 }

@@ -161,10 +161,11 @@ QImage glass_deepened(const QImage &piece, QColor tint, double max_luminance)
 namespace {
 
 // `from` (CV_8UC4) sampled bilinear at (ax·x + bx, ay·y + by) for each pixel (x, y) of `into`, its
-// edges repeated: what warpAffine gives for a scale and a shift, to within a unit, in two passes
-// (across once per source row, then down per output row) at a fraction of its cost per pixel.
-// Weights in 128ths of a pixel; the rows across keep their 7 bits of fraction, so that one
-// multiply-add of 16-bit pairs makes each value down, rounded once.
+// edges repeated: what warpAffine gives for a scale and a shift, in two passes (across once per
+// source row, then down per output row) at a fraction of its cost per pixel. Its weights are in
+// 128ths of a pixel where warpAffine's are in 32nds: over a blurred backdrop the two differ by a
+// unit at most. The rows across keep their 7 bits of fraction, so that one multiply-add of 16-bit
+// pairs makes each value down, rounded once.
 void enlarge_bilinear(const cv::Mat &from, cv::Mat &into, double ax, double bx, double ay,
                       double by)
 {
