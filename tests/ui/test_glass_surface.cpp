@@ -76,6 +76,7 @@ private slots:
     void contrast_follows_wcag();
     void tint_deepens_only_over_bright_pixels_data();
     void tint_deepens_only_over_bright_pixels();
+    void dark_video_keeps_the_plain_tint_data();
     void dark_video_keeps_the_plain_tint();
     void each_pixel_deepens_as_it_would_alone();
     void texts_stay_readable_over_white_data();
@@ -508,13 +509,24 @@ void TestGlassSurface::each_pixel_deepens_as_it_would_alone()
     }
 }
 
+void TestGlassSurface::dark_video_keeps_the_plain_tint_data()
+{
+    QTest::addColumn<bool>("squares");
+    QTest::newRow("gradients") << false;
+    // Every pixel unlike its neighbours: the enlargement's weights across and down all show.
+    QTest::newRow("checkered") << true;
+}
+
 void TestGlassSurface::dark_video_keeps_the_plain_tint()
 {
+    QFETCH(bool, squares);
     // Every pixel dark enough: the piece is the backdrop's own, bit for bit.
     QImage dark(40, 20, QImage::Format_RGB32);
     for (int y = 0; y < dark.height(); ++y)
         for (int x = 0; x < dark.width(); ++x)
-            dark.setPixel(x, y, qRgb(x, 2 * y, 60 - x));
+            dark.setPixel(x, y,
+                          squares ? ((x + y) % 2 ? qRgb(60, 10, 45) : qRgb(0, 50, 5))
+                                  : qRgb(x, 2 * y, 60 - x));
     const QColor tint = GlassSurface::DEFAULT_TINT;
     QCOMPARE(glass_deepened(dark, tint, GlassSurface::MAX_BACKDROP_LUMINANCE), dark);
 
