@@ -573,7 +573,8 @@ void TestFrameOps::scaled_pass_equals_resize_then_pass()
                                                         {-60, 0.7, 0.0},
                                                         {0, 1.0, 1.9},
                                                         {5, 1.2, 1.0},
-                                                        {8, 1.08, 1.4}}) {
+                                                        {8, 1.08, 1.4},
+                                                        {35, 1.0, 1.0}}) {
                 const AdjustTables t = make_adjust_tables(bright, contrast, sat);
                 QVERIFY(t.simd);
                 const Frame got = display_pass_scaled(src, plan, t);
