@@ -376,19 +376,31 @@ ORLAVO_AVX2 int split(const uint8_t *bgr, uint8_t *const planes[3], int n)
     return x;
 }
 
-// The plan's tables for the vector loops, held in locals for the same reason.
+// The plan's tables for the vector loops, held in locals for the same reason: for the split
+// planes, or for the interleaved row (a window's start three bytes a pixel).
 struct AcrossTables
 {
     const int32_t *window;
     const uint8_t *shuffle01, *shuffle23;
     const int16_t *weight01, *weight23;
+    size_t bytes;
     explicit AcrossTables(const ScalePlan &p)
         : window(p.window.data())
         , shuffle01(p.shuffle01.data())
         , shuffle23(p.shuffle23.data())
         , weight01(p.weight01.data())
         , weight23(p.weight23.data())
+        , bytes(1)
     { }
+    static AcrossTables unsplit(const ScalePlan &p)
+    {
+        AcrossTables t(p);
+        t.window = p.window_bgr4.data();
+        t.shuffle01 = p.shuffle_bgr01.data();
+        t.shuffle23 = p.shuffle_bgr23.data();
+        t.bytes = 3;
+        return t;
+    }
 };
 
 // One group pair's tables (output pixels 4g to 4g + 7), read once for the three channels: each
@@ -399,8 +411,8 @@ template<bool CUBIC> struct GroupTaps
     size_t at0, at1;
     __m256i shuffle01, weight01, shuffle23, weight23;
     ORLAVO_AVX2 GroupTaps(const AcrossTables &t, size_t g)
-        : at0(size_t(t.window[g]))
-        , at1(size_t(t.window[g + 1]))
+        : at0(t.bytes * size_t(t.window[g]))
+        , at1(t.bytes * size_t(t.window[g + 1]))
         , shuffle01(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.shuffle01 + g * 16)))
         , weight01(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.weight01 + g * 8)))
     {
@@ -421,11 +433,11 @@ template<bool CUBIC> struct GroupTaps
     }
 };
 
-// The three channels in one sweep: each group's tables are read once for all three.
+// The three channels in one sweep: each group's tables are read once for all three. From the
+// split planes, or from the row itself, each channel's bytes one further on.
 ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const out[3],
-                               const ScalePlan &p, int from, int to)
+                               const AcrossTables &t, int from, int to)
 {
-    const AcrossTables t(p);
     const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
     int16_t *const o[3] = {out[0], out[1], out[2]};
     for (int x = from; x < to; x += 8) {
@@ -440,9 +452,8 @@ ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const ou
 }
 
 ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3],
-                              const ScalePlan &p, int from, int to)
+                              const AcrossTables &t, int from, int to)
 {
-    const AcrossTables t(p);
     const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
     float *const o[3] = {out[0], out[1], out[2]};
     for (int x = from; x < to; x += 8) {
@@ -879,9 +890,9 @@ ORLAVO_AVX512 void across512(const uint8_t *const planes[3], Out *const out[3], 
     constexpr bool cubic = std::is_same_v<Out, float>;
     const auto narrow = [&](int a, int b) {
         if constexpr (cubic)
-            across_cubic(planes, out, p, a, b);
+            across_cubic(planes, out, AcrossTables(p), a, b);
         else
-            across_linear(planes, out, p, a, b);
+            across_linear(planes, out, AcrossTables(p), a, b);
     };
     const int end = std::min(to, p.wide_px) / 16 * 16;
     int x = from;
@@ -1087,7 +1098,7 @@ void kernel_across_linear(const uint8_t *const planes[3], int16_t *const out[3],
     if (wide())
         across512(planes, out, p, from, to);
     else
-        across_linear(planes, out, p, from, to);
+        across_linear(planes, out, AcrossTables(p), from, to);
 }
 
 void kernel_across_cubic(const uint8_t *const planes[3], float *const out[3], const ScalePlan &p,
@@ -1096,18 +1107,22 @@ void kernel_across_cubic(const uint8_t *const planes[3], float *const out[3], co
     if (wide())
         across512(planes, out, p, from, to);
     else
-        across_cubic(planes, out, p, from, to);
+        across_cubic(planes, out, AcrossTables(p), from, to);
 }
 
 int kernel_bgr_px(const ScalePlan &p)
 {
-    return wide() ? p.bgr_px : 0;
+    return wide() ? p.bgr_px : p.bgr4_px;
 }
 
 void kernel_across_bgr_linear(const uint8_t *row, int16_t *const out[3], const ScalePlan &p,
                               int from, int to)
 {
-    across_bgr512(row, out, p, from, to);
+    const uint8_t *const channels[3] = {row, row + 1, row + 2};
+    if (wide())
+        across_bgr512(row, out, p, from, to);
+    else
+        across_linear(channels, out, AcrossTables::unsplit(p), from, to);
 }
 
 void kernel_across_bgr_cubic(const uint8_t *row, float *const out[3], const ScalePlan &p, int from,

@@ -12,6 +12,9 @@ constexpr float WEIGHT_ONE = 2048.0f; // 11-bit weights
 constexpr int WINDOW = 16, WIDE_WINDOW = 64;
 // Pixels of three bytes in two 64-byte registers, each tap's G and R two bytes past its B.
 constexpr int BGR_WINDOW = 42;
+// For AVX2, in one 16-byte register: a group's taps within six pixels, so that their B bytes lie
+// at most 15 bytes into the B window, each channel's window a byte further on.
+constexpr int BGR4_WINDOW = 6;
 
 // The library's bicubic kernel (a = −0.75) at fraction x, step by step in single precision.
 void cubic_weights(float x, float c[4])
@@ -119,6 +122,15 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
     p.bgr_px = 16
         * tap_groups(p, 16, BGR_WINDOW, 3, 0, p.vector_px, p.window_bgr, p.index_bgr01,
                      p.index_bgr23);
+    // Bilinear only: the bicubic enlargements gained nothing by it (their windows of the unsplit
+    // row came late from memory, those of the split planes from the cache).
+    int bgr4 = cubic ? 0
+                     : tap_groups(p, 4, BGR4_WINDOW, 3, 0x80, p.vector_px, p.window_bgr4,
+                                  p.shuffle_bgr01, p.shuffle_bgr23);
+    // The last channel's window, a byte past its B, must end within the row.
+    while (bgr4 > 0 && 3 * p.window_bgr4[size_t(bgr4 - 1)] + 2 + WINDOW > 3 * sw)
+        --bgr4;
+    p.bgr4_px = bgr4 / 4 * 16;
     for (int x = 0; x < 4 * groups; ++x)
         for (int pair = 0; pair < p.taps / 2; ++pair) {
             auto &weight = pair == 0 ? p.weight01 : p.weight23;
