@@ -396,8 +396,8 @@ struct AcrossTables
     {
         AcrossTables t(p);
         t.window = p.window_bgr4.data();
-        t.shuffle01 = p.shuffle_bgr01.data();
-        t.shuffle23 = p.shuffle_bgr23.data();
+        t.shuffle01 = p.shuffle_bgr.data();
+        t.shuffle23 = nullptr; // bilinear plans only
         t.bytes = 3;
         return t;
     }
@@ -1118,11 +1118,12 @@ int kernel_bgr_px(const ScalePlan &p)
 void kernel_across_bgr_linear(const uint8_t *row, int16_t *const out[3], const ScalePlan &p,
                               int from, int to)
 {
-    const uint8_t *const channels[3] = {row, row + 1, row + 2};
-    if (wide())
+    if (wide()) {
         across_bgr512(row, out, p, from, to);
-    else
-        across_linear(channels, out, AcrossTables::unsplit(p), from, to);
+        return;
+    }
+    const uint8_t *const channels[3] = {row, row + 1, row + 2};
+    across_linear(channels, out, AcrossTables::unsplit(p), from, to);
 }
 
 void kernel_across_bgr_cubic(const uint8_t *row, float *const out[3], const ScalePlan &p, int from,

@@ -124,13 +124,15 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
                      p.index_bgr23);
     // Bilinear only: the bicubic enlargements gained nothing by it (their windows of the unsplit
     // row came late from memory, those of the split planes from the cache).
-    int bgr4 = cubic ? 0
-                     : tap_groups(p, 4, BGR4_WINDOW, 3, 0x80, p.vector_px, p.window_bgr4,
-                                  p.shuffle_bgr01, p.shuffle_bgr23);
-    // The last channel's window, a byte past its B, must end within the row.
-    while (bgr4 > 0 && 3 * p.window_bgr4[size_t(bgr4 - 1)] + 2 + WINDOW > 3 * sw)
-        --bgr4;
-    p.bgr4_px = bgr4 / 4 * 16;
+    if (!cubic) {
+        std::vector<uint8_t> no_second_pair;
+        int bgr4 = tap_groups(p, 4, BGR4_WINDOW, 3, 0x80, p.vector_px, p.window_bgr4, p.shuffle_bgr,
+                              no_second_pair);
+        // The last channel's window, a byte past its B, must end within the row.
+        while (bgr4 > 0 && 3 * p.window_bgr4[size_t(bgr4 - 1)] + 2 + WINDOW > 3 * sw)
+            --bgr4;
+        p.bgr4_px = bgr4 / 4 * 16;
+    }
     for (int x = 0; x < 4 * groups; ++x)
         for (int pair = 0; pair < p.taps / 2; ++pair) {
             auto &weight = pair == 0 ? p.weight01 : p.weight23;

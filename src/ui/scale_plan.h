@@ -61,7 +61,7 @@ struct ScalePlan
     // of the groups above. `bgr4_px` leading pixels (a multiple of 16, within vector_px) are
     // covered; their windows end inside the row.
     std::vector<int32_t> window_bgr4;
-    std::vector<uint8_t> shuffle_bgr01, shuffle_bgr23; // 16 bytes per group of four
+    std::vector<uint8_t> shuffle_bgr; // 16 bytes per group of four: its one tap pair
     int bgr4_px = 0;
 };
 
