@@ -39,24 +39,31 @@ constexpr int GREY_B = 3735, GREY_G = 19235, GREY_R = 9798, GREY_HALF = 1 << 14,
 
 struct Consts
 {
-    __m256i perm, mask_b, mask_g, mask_r, max, two_w, order;
+    __m256i max, two_w, order;
     __m256 c, bright, k128, alpha, beta, f0, f255;
     __m256 line_mul, line_add, map_lo, map_hi, w_b, w_g, w_r, half;
-    bool lookup, blend, line; // in a local with the rest: the stores cannot change them
 };
+
+// What a row's adjusting does, fixed for the whole row: the loops then test nothing and keep
+// more of their constants in registers (a tenth off the bilinear step down).
+template<bool LOOKUP, bool LINE, bool BLEND> struct Mode
+{
+    static constexpr bool lookup = LOOKUP, line = LOOKUP && LINE, blend = BLEND;
+};
+
+// f(Mode<…>{}) for the parameters' adjusting.
+template<class F> decltype(auto) with_mode(const KernelParams &p, F &&f)
+{
+    if (!p.lookup)
+        return p.blend ? f(Mode<false, false, true> {}) : f(Mode<false, false, false> {});
+    if (p.line)
+        return p.blend ? f(Mode<true, true, true> {}) : f(Mode<true, true, false> {});
+    return p.blend ? f(Mode<true, false, true> {}) : f(Mode<true, false, false> {});
+}
 
 ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
 {
     Consts k;
-    // Bytes 0..11 (pixels 0 to 3) to the low half, 12..23 (4 to 7) to the high half; then each
-    // channel of a pixel to its own 32-bit lane.
-    k.perm = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
-    k.mask_b = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1,
-                                -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
-    k.mask_g = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 1, -1,
-                                -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
-    k.mask_r = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1,
-                                -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
     k.max = _mm256_set1_epi32(255);
     k.two_w = _mm256_set1_epi16(2); // the rounding of a sum of four, on 16-bit lanes
     // Per 128-bit half, bytes B0..B3 G0..G3 R0..R3 A0..A3 (as the packs leave them) to pixels.
@@ -82,9 +89,6 @@ ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
     k.w_g = _mm256_set1_ps(float(GREY_G) * grey_unit);
     k.w_r = _mm256_set1_ps(float(GREY_R) * grey_unit);
     k.half = _mm256_set1_ps(float(GREY_HALF) * grey_unit);
-    k.lookup = p.lookup;
-    k.blend = p.blend;
-    k.line = p.line;
     return k;
 }
 
@@ -95,10 +99,10 @@ ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
 // its line, or as ((x − 128)·c + 128) + bright truncated, each step rounded apart; then clamped
 // to the table's ends. Both are monotone, so a value beyond a byte's range lands on the end the
 // table gives its clamped byte.
-ORLAVO_AVX2 inline __m256 lookup(__m256 x, const Consts &k)
+template<bool LINE> ORLAVO_AVX2 inline __m256 lookup(__m256 x, const Consts &k)
 {
     __m256 v;
-    if (k.line) {
+    if constexpr (LINE) {
         v = _mm256_floor_ps(_mm256_fmadd_ps(x, k.line_mul, k.line_add));
     } else {
         v = _mm256_sub_ps(x, k.k128);
@@ -132,15 +136,16 @@ ORLAVO_AVX2 inline __m256 clamp_byte(__m256 v, const Consts &k)
 // Three channels of eight pixels (one per 32-bit lane, whole numbers) to eight B, G, R, 255
 // words. The values are 0..255, or any value where the lookup is on (it clamps them as their
 // bytes would be) or where nothing is (the final packs do).
+template<class M>
 ORLAVO_AVX2 inline __m256i adjust_pack(__m256 b, __m256 g, __m256 r, const Consts &k)
 {
-    if (k.lookup) {
-        b = lookup(b, k);
-        g = lookup(g, k);
-        r = lookup(r, k);
+    if constexpr (M::lookup) {
+        b = lookup<M::line>(b, k);
+        g = lookup<M::line>(g, k);
+        r = lookup<M::line>(r, k);
     }
     __m256i ib, ig, ir;
-    if (k.blend) {
+    if constexpr (M::blend) {
         const __m256 gb = grey_beta(b, g, r, k);
         ib = blend(b, gb, k);
         ig = blend(g, gb, k);
@@ -156,19 +161,10 @@ ORLAVO_AVX2 inline __m256i adjust_pack(__m256 b, __m256 g, __m256 r, const Const
     return _mm256_shuffle_epi8(bytes, k.order);
 }
 
+template<class M>
 ORLAVO_AVX2 inline __m256i adjust_pack(__m256i b, __m256i g, __m256i r, const Consts &k)
 {
-    return adjust_pack(_mm256_cvtepi32_ps(b), _mm256_cvtepi32_ps(g), _mm256_cvtepi32_ps(r), k);
-}
-
-// Eight pixels at `s` (reads 32 bytes) as their three channels.
-ORLAVO_AVX2 inline void load8(const uint8_t *s, const Consts &k, __m256i &b, __m256i &g, __m256i &r)
-{
-    const __m256i raw = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s)), k.perm);
-    b = _mm256_shuffle_epi8(raw, k.mask_b);
-    g = _mm256_shuffle_epi8(raw, k.mask_g);
-    r = _mm256_shuffle_epi8(raw, k.mask_r);
+    return adjust_pack<M>(_mm256_cvtepi32_ps(b), _mm256_cvtepi32_ps(g), _mm256_cvtepi32_ps(r), k);
 }
 
 // 16 bytes at `lo` in the low half, 16 at `hi` in the high half.
@@ -200,10 +196,26 @@ struct FullPixels
 {
     static constexpr int SPARE = 3;
     const uint8_t *src;
-    const Consts &k;
+    __m256i perm, mask_b, mask_g, mask_r;
+    ORLAVO_AVX2 explicit FullPixels(const uint8_t *row)
+        : src(row)
+        // Bytes 0..11 (pixels 0 to 3) to the low half, 12..23 (4 to 7) to the high half; then each
+        // channel of a pixel to its own 32-bit lane.
+        , perm(_mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6))
+        , mask_b(_mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1,
+                                  -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1))
+        , mask_g(_mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 1,
+                                  -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1))
+        , mask_r(_mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2,
+                                  -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1))
+    { }
     ORLAVO_AVX2 void at(int x, __m256i &b, __m256i &g, __m256i &r) const
     {
-        load8(src + 3 * size_t(x), k, b, g, r);
+        const __m256i raw = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 3 * size_t(x))), perm);
+        b = _mm256_shuffle_epi8(raw, mask_b);
+        g = _mm256_shuffle_epi8(raw, mask_g);
+        r = _mm256_shuffle_epi8(raw, mask_r);
     }
 };
 
@@ -286,36 +298,49 @@ struct TwoThirdsPixels
 };
 
 // Output pixels `from` on, eight a step, adjusted; returns where it stopped.
-template<class Pixels>
-ORLAVO_AVX2 int adjust_rows8(const Pixels &px, int from, uint32_t *dst, int n, const Consts &k)
+// The kernels in a mode take their pixels and constants by reference, each row once: they copy
+// them into locals, which the stores cannot change, or every step would read them again.
+template<class M, class Pixels>
+ORLAVO_AVX2 int adjust_rows8(const Pixels &pixels, int from, uint32_t *dst, int n,
+                             const Consts &consts)
 {
+    const Pixels px = pixels;
+    const Consts k = consts;
     int x = from;
     for (; x + 8 + Pixels::SPARE <= n; x += 8) {
         __m256i b, g, r;
         px.at(x, b, g, r);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(b, g, r, k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack<M>(b, g, r, k));
     }
     return x;
+}
+
+// The same from pixel `from` on, in the parameters' mode.
+template<class Pixels>
+ORLAVO_AVX2 int adjust_rows8(const Pixels &px, int from, uint32_t *dst, int n, const Consts &k,
+                             const KernelParams &p)
+{
+    return with_mode(p, [&](auto m) { return adjust_rows8<decltype(m)>(px, from, dst, n, k); });
 }
 
 ORLAVO_AVX2 int row_full(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p)
 {
     const Consts k = consts(p);
-    return adjust_rows8(FullPixels {src, k}, 0, dst, n, k);
+    return adjust_rows8(FullPixels(src), 0, dst, n, k, p);
 }
 
 ORLAVO_AVX2 int row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n,
                          const KernelParams &p)
 {
     const Consts k = consts(p);
-    return adjust_rows8(HalfPixels(a, b), 0, dst, n, k);
+    return adjust_rows8(HalfPixels(a, b), 0, dst, n, k, p);
 }
 
 ORLAVO_AVX2 int row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst,
                                int n, const KernelParams &p)
 {
     const Consts k = consts(p);
-    return adjust_rows8(TwoThirdsPixels(a, b, odd_row), 0, dst, n, k);
+    return adjust_rows8(TwoThirdsPixels(a, b, odd_row), 0, dst, n, k, p);
 }
 
 // Bytes 3i + c of 48 (sixteen pixels) from the three 16-byte loads, for channel c: one shuffle
@@ -442,6 +467,9 @@ ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const ou
     int16_t *const o[3] = {out[0], out[1], out[2]};
     for (int x = from; x < to; x += 8) {
         const GroupTaps<false> taps(t, size_t(x) / 4);
+        // The unsplit row is read here first, from memory, as in the split: asked for ahead.
+        if (t.bytes == 3)
+            _mm_prefetch(reinterpret_cast<const char *>(in[0] + taps.at0) + 2048, _MM_HINT_T0);
         for (int c = 0; c < 3; ++c) {
             const __m256i s = _mm256_srai_epi32(taps.sums(in[c]), 4);
             _mm_storeu_si128(
@@ -470,10 +498,11 @@ ORLAVO_AVX2 inline __m256i widen(__m256i v, int half)
                                            : _mm256_extracti128_si256(v, 1));
 }
 
+template<class M>
 ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
-                            int16_t w1, uint32_t *dst, int n, const KernelParams &p)
+                            int16_t w1, uint32_t *dst, int n, const Consts &consts)
 {
-    const Consts k = consts(p);
+    const Consts k = consts;
     const __m256i b0 = _mm256_set1_epi16(w0), b1 = _mm256_set1_epi16(w1);
     // In locals: the stores may alias anything, the arrays would be read again at every step.
     const int16_t *const a[3] = {r0[0], r0[1], r0[2]}, *const b[3] = {r1[0], r1[1], r1[2]};
@@ -489,28 +518,36 @@ ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[
         }
         for (int h = 0; h < 2; ++h)
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x + 8 * h),
-                                adjust_pack(widen(v[0], h), widen(v[1], h), widen(v[2], h), k));
+                                adjust_pack<M>(widen(v[0], h), widen(v[1], h), widen(v[2], h), k));
     }
     return x;
 }
 
-ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,
-                           const KernelParams &p)
+ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
+                            int16_t w1, uint32_t *dst, int n, const KernelParams &p)
 {
     const Consts k = consts(p);
-    const float unit = 1.f / float(1 << 22);
+    return with_mode(p,
+                     [&](auto m) { return down_linear<decltype(m)>(r0, r1, w0, w1, dst, n, k); });
+}
+
+// The bicubic step down of eight pixels of each channel from x, rounded, and clamped to bytes
+// where the grey takes them unclamped: the lookup and the final packs clamp as the bytes would be.
+template<class M> struct CubicDown
+{
     __m256 b[4];
-    for (int t = 0; t < 4; ++t)
-        b[t] = _mm256_set1_ps(float(w[t]) * unit);
-    // In locals: the stores may alias anything, the array would be read again at every step.
-    const float *r[4][3];
-    for (int t = 0; t < 4; ++t)
-        for (int c = 0; c < 3; ++c)
-            r[t][c] = rows[t][c];
-    const bool clamp = k.blend && !k.lookup;
-    int x = 0;
-    for (; x + 8 <= n; x += 8) {
-        __m256 v[3];
+    const float *r[4][3]; // in locals: the stores may alias anything
+    ORLAVO_AVX2 CubicDown(const float *const rows[4][3], const int16_t w[4])
+    {
+        const float unit = 1.f / float(1 << 22);
+        for (int t = 0; t < 4; ++t) {
+            b[t] = _mm256_set1_ps(float(w[t]) * unit);
+            for (int c = 0; c < 3; ++c)
+                r[t][c] = rows[t][c];
+        }
+    }
+    ORLAVO_AVX2 void at(int x, __m256 v[3], const Consts &k) const
+    {
         for (int c = 0; c < 3; ++c) {
             // From the last tap up, each product and sum rounded apart.
             __m256 s = _mm256_mul_ps(_mm256_loadu_ps(r[3][c] + x), b[3]);
@@ -518,13 +555,42 @@ ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], ui
             s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r[1][c] + x), b[1]), s);
             s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r[0][c] + x), b[0]), s);
             v[c] = _mm256_round_ps(s, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-            // The lookup and the final packs clamp as the bytes would be; the grey needs bytes.
-            if (clamp)
+            if constexpr (M::blend && !M::lookup)
                 v[c] = clamp_byte(v[c], k);
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack(v[0], v[1], v[2], k));
     }
-    return x;
+};
+
+template<class M>
+ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,
+                           const Consts &consts)
+{
+    const Consts k = consts;
+    if (n < 8)
+        return 0;
+    const CubicDown<M> down(rows, w);
+    // Each step sums the next eight pixels before it adjusts these: the adjusting's long chain
+    // of dependent steps then overlaps the sums' loads and products (a sixth off the step).
+    __m256 v[3];
+    down.at(0, v, k);
+    int x = 0;
+    for (; x + 16 <= n; x += 8) {
+        __m256 next[3];
+        down.at(x + 8, next, k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x),
+                            adjust_pack<M>(v[0], v[1], v[2], k));
+        for (int c = 0; c < 3; ++c)
+            v[c] = next[c];
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), adjust_pack<M>(v[0], v[1], v[2], k));
+    return x + 8;
+}
+
+ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,
+                           const KernelParams &p)
+{
+    const Consts k = consts(p);
+    return with_mode(p, [&](auto m) { return down_cubic<decltype(m)>(rows, w, dst, n, k); });
 }
 
 ORLAVO_AVX2 void lookup_all(const KernelParams &p, uint8_t out[256])
@@ -534,8 +600,11 @@ ORLAVO_AVX2 void lookup_all(const KernelParams &p, uint8_t out[256])
     for (int x = 0; x < 256; x += 8) {
         const __m256i in
             = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        _mm256_store_si256(reinterpret_cast<__m256i *>(v),
-                           p.lookup ? _mm256_cvtps_epi32(lookup(_mm256_cvtepi32_ps(in), k)) : in);
+        _mm256_store_si256(
+            reinterpret_cast<__m256i *>(v),
+            !p.lookup ? in
+                      : _mm256_cvtps_epi32(p.line ? lookup<true>(_mm256_cvtepi32_ps(in), k)
+                                                  : lookup<false>(_mm256_cvtepi32_ps(in), k)));
         for (int i = 0; i < 8; ++i)
             out[x + i] = static_cast<uint8_t>(v[i]);
     }
@@ -710,13 +779,13 @@ ORLAVO_AVX512 int adjust_rows16(const Pixels &px, uint32_t *dst, int n, const Ke
         px.at(x + 8, b1, g1, r1);
         adjust_store16(quads(join(b0, b1), join(g0, g1), join(r0, r1)), dst + x, w);
     }
-    return adjust_rows8(px, x, dst, n, k);
+    return adjust_rows8(px, x, dst, n, k, p);
 }
 
 ORLAVO_AVX512 int row_full512(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p)
 {
     const Consts k = consts(p);
-    return adjust_rows16(FullPixels {src, k}, dst, n, p, k);
+    return adjust_rows16(FullPixels(src), dst, n, p, k);
 }
 
 ORLAVO_AVX512 int row_half512(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n,
