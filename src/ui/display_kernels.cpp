@@ -39,25 +39,34 @@ constexpr int GREY_B = 3735, GREY_G = 19235, GREY_R = 9798, GREY_HALF = 1 << 14,
 
 struct Consts
 {
-    __m256i max, two_w, order;
+    __m256i max, two_w, order, in_lo, in_hi, quarters;
     __m256 c, bright, k128, alpha, beta, f0, f255;
-    __m256 line_mul, line_add, map_lo, map_hi, w_b, w_g, w_r, half;
+    __m256 line_mul, line_mul4, line_add, map_lo, map_hi, w_b, w_g, w_r, half;
 };
 
 // What a row's adjusting does, fixed for the whole row: the loops then test nothing and keep
-// more of their constants in registers (a tenth off the bilinear step down).
-template<bool LOOKUP, bool LINE, bool BLEND> struct Mode
+// more of their constants in registers (a tenth off the bilinear step down). With `clamped_in`,
+// the kernel gives four times its bytes clamped to [in_lo, in_hi], and the line needs no clamp
+// after it (a tenth more).
+template<bool LOOKUP, bool LINE, bool BLEND, bool IN = false> struct Mode
 {
-    static constexpr bool lookup = LOOKUP, line = LOOKUP && LINE, blend = BLEND;
+    static constexpr bool lookup = LOOKUP, line = LOOKUP && LINE, blend = BLEND,
+                          clamped_in = LOOKUP && LINE && IN;
 };
 
-// f(Mode<…>{}) for the parameters' adjusting.
-template<class F> decltype(auto) with_mode(const KernelParams &p, F &&f)
+// f(Mode<…>{}) for the parameters' adjusting; the modes that clamp first only where the kernel
+// can (CLAMP_IN) and the line allows it.
+template<bool CLAMP_IN = false, class F> decltype(auto) with_mode(const KernelParams &p, F &&f)
 {
     if (!p.lookup)
         return p.blend ? f(Mode<false, false, true> {}) : f(Mode<false, false, false> {});
-    if (p.line)
+    if (p.line) {
+        if constexpr (CLAMP_IN)
+            if (p.line_in)
+                return p.blend ? f(Mode<true, true, true, true> {})
+                               : f(Mode<true, true, false, true> {});
         return p.blend ? f(Mode<true, true, true> {}) : f(Mode<true, true, false> {});
+    }
     return p.blend ? f(Mode<true, false, true> {}) : f(Mode<true, false, false> {});
 }
 
@@ -66,6 +75,9 @@ ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
     Consts k;
     k.max = _mm256_set1_epi32(255);
     k.two_w = _mm256_set1_epi16(2); // the rounding of a sum of four, on 16-bit lanes
+    k.in_lo = _mm256_set1_epi16(p.in_lo);
+    k.in_hi = _mm256_set1_epi16(p.in_hi);
+    k.quarters = _mm256_set1_epi16(~3);
     // Per 128-bit half, bytes B0..B3 G0..G3 R0..R3 A0..A3 (as the packs leave them) to pixels.
     k.order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
                                5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -82,6 +94,7 @@ ORLAVO_AVX2 inline Consts consts(const KernelParams &p)
     const float line_unit = 1.0f / float(1 << LOOKUP_LINE_SHIFT),
                 grey_unit = 1.0f / (1 << GREY_SHIFT);
     k.line_mul = _mm256_set1_ps(float(p.line_mul) * line_unit);
+    k.line_mul4 = _mm256_set1_ps(float(p.line_mul) * line_unit / 4);
     k.line_add = _mm256_set1_ps(float(p.line_add) * line_unit);
     k.map_lo = _mm256_set1_ps(std::min(p.map[0], p.map[255]));
     k.map_hi = _mm256_set1_ps(std::max(p.map[0], p.map[255]));
@@ -114,6 +127,14 @@ template<bool LINE> ORLAVO_AVX2 inline __m256 lookup(__m256 x, const Consts &k)
     return _mm256_min_ps(_mm256_max_ps(v, k.map_lo), k.map_hi);
 }
 
+// The lookup along its line of four times a byte, clamped to [in_lo, in_hi] before: whole
+// numbers under 2^11 and the multiplier a quarter of the line's keep it exact, and needing no
+// clamp after.
+ORLAVO_AVX2 inline __m256 lookup_quarters(__m256 x4, const Consts &k)
+{
+    return _mm256_floor_ps(_mm256_fmadd_ps(x4, k.line_mul4, k.line_add));
+}
+
 // BGR2GRAY's grey of three channels of bytes, times beta.
 ORLAVO_AVX2 inline __m256 grey_beta(__m256 b, __m256 g, __m256 r, const Consts &k)
 {
@@ -139,7 +160,11 @@ ORLAVO_AVX2 inline __m256 clamp_byte(__m256 v, const Consts &k)
 template<class M>
 ORLAVO_AVX2 inline __m256i adjust_pack(__m256 b, __m256 g, __m256 r, const Consts &k)
 {
-    if constexpr (M::lookup) {
+    if constexpr (M::clamped_in) {
+        b = lookup_quarters(b, k);
+        g = lookup_quarters(g, k);
+        r = lookup_quarters(r, k);
+    } else if constexpr (M::lookup) {
         b = lookup<M::line>(b, k);
         g = lookup<M::line>(g, k);
         r = lookup<M::line>(r, k);
@@ -514,7 +539,13 @@ ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[
             const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b[c] + x));
             const __m256i sum
                 = _mm256_add_epi16(_mm256_mulhi_epi16(s0, b0), _mm256_mulhi_epi16(s1, b1));
-            v[c] = _mm256_srai_epi16(_mm256_add_epi16(sum, k.two_w), 2);
+            // Four times the byte where the lookup takes quarters: the shift's bits cleared.
+            const __m256i rounded = _mm256_add_epi16(sum, k.two_w);
+            if constexpr (M::clamped_in)
+                v[c] = _mm256_min_epi16(
+                    _mm256_max_epi16(_mm256_and_si256(rounded, k.quarters), k.in_lo), k.in_hi);
+            else
+                v[c] = _mm256_srai_epi16(rounded, 2);
         }
         for (int h = 0; h < 2; ++h)
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x + 8 * h),
@@ -527,8 +558,8 @@ ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[
                             int16_t w1, uint32_t *dst, int n, const KernelParams &p)
 {
     const Consts k = consts(p);
-    return with_mode(p,
-                     [&](auto m) { return down_linear<decltype(m)>(r0, r1, w0, w1, dst, n, k); });
+    return with_mode<true>(
+        p, [&](auto m) { return down_linear<decltype(m)>(r0, r1, w0, w1, dst, n, k); });
 }
 
 // The bicubic step down of eight pixels of each channel from x, rounded, and clamped to bytes
@@ -605,6 +636,22 @@ ORLAVO_AVX2 void lookup_all(const KernelParams &p, uint8_t out[256])
             !p.lookup ? in
                       : _mm256_cvtps_epi32(p.line ? lookup<true>(_mm256_cvtepi32_ps(in), k)
                                                   : lookup<false>(_mm256_cvtepi32_ps(in), k)));
+        for (int i = 0; i < 8; ++i)
+            out[x + i] = static_cast<uint8_t>(v[i]);
+    }
+}
+
+ORLAVO_AVX2 void lookup_clamped_in(const KernelParams &p, uint8_t out[256])
+{
+    const Consts k = consts(p);
+    alignas(32) int32_t v[8];
+    for (int x = 0; x < 256; x += 8) {
+        const __m256i x4 = _mm256_slli_epi32(
+            _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), 2);
+        const __m256i in = _mm256_min_epi32(_mm256_max_epi32(x4, _mm256_set1_epi32(p.in_lo)),
+                                            _mm256_set1_epi32(p.in_hi));
+        _mm256_store_si256(reinterpret_cast<__m256i *>(v),
+                           _mm256_cvtps_epi32(lookup_quarters(_mm256_cvtepi32_ps(in), k)));
         for (int i = 0; i < 8; ++i)
             out[x + i] = static_cast<uint8_t>(v[i]);
     }
@@ -1219,6 +1266,11 @@ void kernel_lookup_all(const KernelParams &p, uint8_t out[256])
     lookup_all(p, out);
 }
 
+void kernel_lookup_clamped_in(const KernelParams &p, uint8_t out[256])
+{
+    lookup_clamped_in(p, out);
+}
+
 void kernel_blend_all(const KernelParams &p, const uint8_t map[256], uint8_t out[65536])
 {
     if (wide())
@@ -1279,13 +1331,42 @@ int kernel_down_cubic(const float *const[4][3], const int16_t[4], uint32_t *, in
     return 0;
 }
 void kernel_lookup_all(const KernelParams &, uint8_t[256]) { }
+void kernel_lookup_clamped_in(const KernelParams &, uint8_t[256]) { }
 void kernel_blend_all(const KernelParams &, const uint8_t[256], uint8_t[65536]) { }
 
 #endif
 
+namespace {
+
+// The quarter of a byte nearest the middle of the line's step at `value`, if the step holds one.
+bool step_quarter(const KernelParams &p, int value, int16_t &quarter)
+{
+    constexpr int64_t unit = int64_t(1) << LOOKUP_LINE_SHIFT;
+    const double mid = (double(value) + 0.5) * double(unit) - double(p.line_add);
+    const int64_t q = std::llround(4.0 * mid / double(p.line_mul));
+    const int64_t at = q * p.line_mul + 4 * int64_t(p.line_add); // in units / 4
+    if (q < INT16_MIN || q > INT16_MAX || at < 4 * value * unit || at >= 4 * (value + 1) * unit)
+        return false;
+    quarter = int16_t(q);
+    return true;
+}
+
+// A rising line's clamp moved before it: the table's first value is the line's at some point
+// below the first x past that value, its last at some point above the last x before its last,
+// and between them the line gives the table with no clamp. Bytes times four take quarters of a
+// byte, so such points exist wherever a step is wider than a quarter (contrast under 4).
+void fit_clamp_in(KernelParams &p, int lo, int hi)
+{
+    p.line_in
+        = p.line_mul > 0 && lo < hi && step_quarter(p, lo, p.in_lo) && step_quarter(p, hi, p.in_hi);
+}
+
+} // namespace
+
 void fit_lookup_line(KernelParams &p)
 {
     p.line = false;
+    p.line_in = false;
     if (!(std::abs(p.contrast) < 2.0f))
         return;
     const std::array<uint8_t, 256> &m = p.map;
@@ -1321,6 +1402,7 @@ void fit_lookup_line(KernelParams &p)
             p.line = true;
             p.line_mul = int32_t(mul);
             p.line_add = int32_t(add);
+            fit_clamp_in(p, lo, hi);
             return;
         }
     }

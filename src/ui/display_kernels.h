@@ -27,6 +27,11 @@ struct KernelParams
     // then take two integer steps per value in place of the floating-point ones.
     bool line = false;
     int32_t line_mul = 0, line_add = 0;
+    // Where the line also holds with no clamp after it for four times the bytes, clamped to
+    // [in_lo, in_hi] first: the bilinear step down clamps them on its 16-bit lanes, sixteen at a
+    // time.
+    bool line_in = false;
+    int16_t in_lo = 0, in_hi = 1020;
 };
 
 // The lookup's line is clamp(⌊(x·line_mul + line_add) / 2^LOOKUP_LINE_SHIFT⌋) between map[0] and
@@ -34,7 +39,8 @@ struct KernelParams
 // range and beyond it: a bicubic sum's overshoot reaches it unclamped. Sets `line` where one
 // exists with a 16-bit line_mul; there is none where the table is not monotone or where
 // floating-point rounding bent its steps off every line (a setting in fifty of the panel's), and
-// the kernels keep the floating-point steps there.
+// the kernels keep the floating-point steps there. Sets `line_in` where the line rises and also
+// gives map[x] as ⌊(clamp(4x, in_lo, in_hi)·line_mul / 4 + line_add) / 2^14⌋ for every byte x.
 constexpr int LOOKUP_LINE_SHIFT = 14;
 void fit_lookup_line(KernelParams &p);
 
@@ -97,4 +103,6 @@ int kernel_down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_
 // The lookup of x for x = 0..255, and the blend of looked-up x with grey g at [g·256 + x], as the
 // kernels compute them: what `make_adjust_tables` compares with its tables.
 void kernel_lookup_all(const KernelParams &p, uint8_t out[256]);
+// The same where p.line_in, as the bilinear step down computes it: clamped first, no clamp after.
+void kernel_lookup_clamped_in(const KernelParams &p, uint8_t out[256]);
 void kernel_blend_all(const KernelParams &p, const uint8_t map[256], uint8_t out[65536]);

@@ -450,6 +450,10 @@ AdjustTables make_adjust_tables(int bright, double contrast, double sat)
     kernel_lookup_all(t.kernel, map);
     if (!std::equal(map, map + 256, t.map.begin()))
         return t;
+    if (t.kernel.line_in) {
+        kernel_lookup_clamped_in(t.kernel, map);
+        t.kernel.line_in = std::equal(map, map + 256, t.map.begin());
+    }
     if (t.blend) {
         std::vector<uint8_t> mix(256 * 256);
         kernel_blend_all(t.kernel, t.map.data(), mix.data());

@@ -364,6 +364,20 @@ QByteArray line_differs(const KernelParams &p)
     return {};
 }
 
+// The same where the clamp comes first, on four times each byte: the bilinear step's way.
+QByteArray clamped_in_differs(const KernelParams &p)
+{
+    for (int x = 0; x < 256; ++x) {
+        const int64_t quarters = std::clamp<int64_t>(4 * x, p.in_lo, p.in_hi);
+        const int64_t got
+            = (quarters * p.line_mul + 4 * int64_t(p.line_add)) >> (LOOKUP_LINE_SHIFT + 2);
+        if (got != p.map[size_t(x)])
+            return "clamped first, at " + QByteArray::number(x) + ": " + QByteArray::number(got)
+                + " instead of " + QByteArray::number(p.map[size_t(x)]);
+    }
+    return {};
+}
+
 KernelParams lookup_params(int bright, double contrast)
 {
     KernelParams p;
@@ -399,8 +413,10 @@ void TestFrameOps::lookup_line()
     KernelParams p = lookup_params(bright, contrast);
     fit_lookup_line(p);
     QCOMPARE(p.line, line);
+    // Every line of the panel's rises, and its clamp can come first.
+    QCOMPARE(p.line_in, line);
     if (line) {
-        const QByteArray diff = line_differs(p);
+        const QByteArray diff = line_differs(p) + clamped_in_differs(p);
         QVERIFY2(diff.isEmpty(), diff.constData());
     }
 }
@@ -417,7 +433,8 @@ void TestFrameOps::lookup_lines_of_every_panel_setting()
             if (!p.line)
                 continue;
             ++lines;
-            const QByteArray diff = line_differs(p);
+            QVERIFY(p.line_in);
+            const QByteArray diff = line_differs(p) + clamped_in_differs(p);
             QVERIFY2(diff.isEmpty(),
                      QByteArray::number(bright)
                          .append(", ")
