@@ -484,9 +484,10 @@ template<bool CUBIC> struct GroupTaps
 };
 
 // The three channels in one sweep: each group's tables are read once for all three. From the
-// split planes, or from the row itself, each channel's bytes one further on.
+// split planes, or from the row itself, each channel's bytes one further on. The tables by value:
+// held by reference, their pointers were read again after every store.
 ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const out[3],
-                               const AcrossTables &t, int from, int to)
+                               const AcrossTables t, int from, int to)
 {
     const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
     int16_t *const o[3] = {out[0], out[1], out[2]};
@@ -505,7 +506,7 @@ ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const ou
 }
 
 ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3],
-                              const AcrossTables &t, int from, int to)
+                              const AcrossTables t, int from, int to)
 {
     const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
     float *const o[3] = {out[0], out[1], out[2]};
