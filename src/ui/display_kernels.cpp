@@ -532,8 +532,11 @@ ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[
     const __m256i b0 = _mm256_set1_epi16(w0), b1 = _mm256_set1_epi16(w1);
     // In locals: the stores may alias anything, the arrays would be read again at every step.
     const int16_t *const a[3] = {r0[0], r0[1], r0[2]}, *const b[3] = {r1[0], r1[1], r1[2]};
+    // The row's last pixels in a step that overlaps the one before, writing some again as they
+    // were: one by one, they cost a view of an odd width (1366) several times their share.
     int x = 0;
-    for (; x + 16 <= n; x += 16) {
+    for (; x < n && n >= 16; x += 16) {
+        x = std::min(x, n - 16);
         __m256i v[3];
         for (int c = 0; c < 3; ++c) {
             const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a[c] + x));

@@ -179,6 +179,8 @@ public:
             first = std::min(first, std::max(p.vector_px, x0));
             last = std::max(last, x1 - 1);
         }
+        // The kernels' last step may run past the row's end, on the last pixel's taps.
+        last = std::min(last, p.dw - 1);
         if (first <= last) {
             const int t = p.taps;
             _sx0 = *std::min_element(p.xs.begin() + first * t, p.xs.begin() + (first + 1) * t);

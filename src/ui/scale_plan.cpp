@@ -115,18 +115,29 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
     // Groups of four for AVX2 (a shuffle per 16-byte window, its unused bytes 0x80 zero), of
     // sixteen for AVX-512 (a permute per 64-byte window, the kernel zeroes the bytes between),
     // and of sixteen for AVX-512 from the unsplit row (a permute across two registers).
-    const int groups = tap_groups(p, 4, WINDOW, 1, 0x80, dw, p.window, p.shuffle01, p.shuffle23);
+    // The groups of four run on to the end of the row's last step of eight, its pixels past the
+    // row taking the last one's taps: the kernels write their sums in the ring's spare columns,
+    // and no pixel is left to the sums one by one (a twentieth of a row of 1366).
+    const int taps = p.taps, steps = (dw + 7) / 8 * 8;
+    for (int x = dw; x < steps; ++x)
+        for (int k = 0; k < taps; ++k) {
+            p.xs.push_back(p.xs[size_t(dw - 1) * taps + k]);
+            p.xw.push_back(p.xw[size_t(dw - 1) * taps + k]);
+        }
+    const int groups = tap_groups(p, 4, WINDOW, 1, 0x80, steps, p.window, p.shuffle01, p.shuffle23);
     p.vector_px = groups / 2 * 8;
+    // The other kernels' groups within the row.
+    const int within = std::min(groups, dw / 4), within_px = within / 2 * 8;
     p.wide_px
-        = 16 * tap_groups(p, 16, WIDE_WINDOW, 1, 0, 4 * groups, p.window64, p.index01, p.index23);
+        = 16 * tap_groups(p, 16, WIDE_WINDOW, 1, 0, 4 * within, p.window64, p.index01, p.index23);
     p.bgr_px = 16
-        * tap_groups(p, 16, BGR_WINDOW, 3, 0, p.vector_px, p.window_bgr, p.index_bgr01,
+        * tap_groups(p, 16, BGR_WINDOW, 3, 0, within_px, p.window_bgr, p.index_bgr01,
                      p.index_bgr23);
     // Bilinear only: the bicubic enlargements gained nothing by it (their windows of the unsplit
     // row came late from memory, those of the split planes from the cache).
     if (!cubic) {
         std::vector<uint8_t> no_second_pair;
-        int bgr4 = tap_groups(p, 4, BGR4_WINDOW, 3, 0x80, p.vector_px, p.window_bgr4, p.shuffle_bgr,
+        int bgr4 = tap_groups(p, 4, BGR4_WINDOW, 3, 0x80, within_px, p.window_bgr4, p.shuffle_bgr,
                               no_second_pair);
         // The last channel's window, a byte past its B, must end within the row.
         while (bgr4 > 0 && 3 * p.window_bgr4[size_t(bgr4 - 1)] + 2 + WINDOW > 3 * sw)
@@ -140,6 +151,8 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
             weight.push_back(p.xw[at]);
             weight.push_back(p.xw[at + 1]);
         }
+    p.xs.resize(size_t(dw) * taps);
+    p.xw.resize(size_t(dw) * taps);
     return p;
 }
 
@@ -147,5 +160,5 @@ bool scale_plan_fused(const ScalePlan &p)
 {
     if (!p.cubic && p.sw == 2 * p.dw && p.sh == 2 * p.dh)
         return false;
-    return int(p.window.size()) == p.dw / 4 && p.dw >= 16;
+    return int(p.window.size()) >= p.dw / 4 && p.dw >= 16;
 }

@@ -33,8 +33,9 @@ struct ScalePlan
     // For the vector kernels, one group per four output pixels of a channel's row of source
     // bytes: the first source column of the group's window of 16, and per tap pair a byte shuffle
     // that puts each pixel's two taps side by side as 16-bit words, with their weights. `groups`
-    // covers the leading pixels whose taps all lie in such a window; `vector_px` of them (a
-    // multiple of 8) are what the kernels do.
+    // covers the leading pixels whose taps all lie in such a window, and pixels past the row's
+    // end up to the next multiple of 8, which take the last pixel's taps (the kernels write their
+    // sums into spare columns); `vector_px` of them (a multiple of 8) are what the kernels do.
     std::vector<int32_t> window;
     std::vector<uint8_t> shuffle01, shuffle23; // 16 bytes per group
     std::vector<int16_t> weight01, weight23; // 8 words per group
