@@ -14,7 +14,8 @@
 // rounds otherwise falls back to the tables.
 //
 // A row of `n` pixels, B, G, R in, B, G, R, 255 out. Each kernel returns how many leading pixels it
-// wrote (a multiple of 8, or all n for the AVX-512 scaling kernels); the caller finishes the row.
+// wrote (a multiple of 8, or all n for the AVX-512 scaling kernels and, from 16 pixels, for the
+// AVX2 bilinear step down); the caller finishes the row.
 
 struct KernelParams
 {
