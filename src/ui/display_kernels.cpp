@@ -434,6 +434,7 @@ struct AcrossTables
     const uint8_t *shuffle01, *shuffle23;
     const int16_t *weight01, *weight23;
     size_t bytes;
+    bool paired;
     explicit AcrossTables(const ScalePlan &p)
         : window(p.window.data())
         , shuffle01(p.shuffle01.data())
@@ -441,6 +442,7 @@ struct AcrossTables
         , weight01(p.weight01.data())
         , weight23(p.weight23.data())
         , bytes(1)
+        , paired(p.paired)
     { }
     static AcrossTables unsplit(const ScalePlan &p)
     {
@@ -449,14 +451,15 @@ struct AcrossTables
         t.shuffle01 = p.shuffle_bgr.data();
         t.shuffle23 = nullptr; // bilinear plans only
         t.bytes = 3;
+        t.paired = false;
         return t;
     }
 };
 
 // One group pair's tables (output pixels 4g to 4g + 7), read once for the three channels: each
 // group's window start, and per tap pair the shuffle that puts each pixel's two taps side by side
-// as words, with their weights.
-template<bool CUBIC> struct GroupTaps
+// as words, with their weights. PAIRED: both groups from one window, loaded once for both halves.
+template<bool CUBIC, bool PAIRED> struct GroupTaps
 {
     size_t at0, at1;
     __m256i shuffle01, weight01, shuffle23, weight23;
@@ -474,7 +477,9 @@ template<bool CUBIC> struct GroupTaps
     // The eight sums across of one channel's source bytes: one multiply-add per tap pair.
     ORLAVO_AVX2 __m256i sums(const uint8_t *plane) const
     {
-        const __m256i w = load2(plane + at0, plane + at1);
+        const __m256i w = PAIRED ? _mm256_broadcastsi128_si256(
+                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(plane + at0)))
+                                 : load2(plane + at0, plane + at1);
         __m256i sum = _mm256_madd_epi16(_mm256_shuffle_epi8(w, shuffle01), weight01);
         if (CUBIC)
             sum = _mm256_add_epi32(sum,
@@ -486,13 +491,14 @@ template<bool CUBIC> struct GroupTaps
 // The three channels in one sweep: each group's tables are read once for all three. From the
 // split planes, or from the row itself, each channel's bytes one further on. The tables by value:
 // held by reference, their pointers were read again after every store.
+template<bool PAIRED>
 ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const out[3],
                                const AcrossTables t, int from, int to)
 {
     const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
     int16_t *const o[3] = {out[0], out[1], out[2]};
     for (int x = from; x < to; x += 8) {
-        const GroupTaps<false> taps(t, size_t(x) / 4);
+        const GroupTaps<false, PAIRED> taps(t, size_t(x) / 4);
         // The unsplit row is read here first, from memory, as in the split: asked for ahead.
         if (t.bytes == 3)
             _mm_prefetch(reinterpret_cast<const char *>(in[0] + taps.at0) + 2048, _MM_HINT_T0);
@@ -505,16 +511,35 @@ ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const ou
     }
 }
 
+template<bool PAIRED>
 ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3],
                               const AcrossTables t, int from, int to)
 {
     const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
     float *const o[3] = {out[0], out[1], out[2]};
     for (int x = from; x < to; x += 8) {
-        const GroupTaps<true> taps(t, size_t(x) / 4);
+        const GroupTaps<true, PAIRED> taps(t, size_t(x) / 4);
         for (int c = 0; c < 3; ++c)
             _mm256_storeu_ps(o[c] + x, _mm256_cvtepi32_ps(taps.sums(in[c])));
     }
+}
+
+ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const out[3],
+                               const AcrossTables &t, int from, int to)
+{
+    if (t.paired)
+        across_linear<true>(planes, out, t, from, to);
+    else
+        across_linear<false>(planes, out, t, from, to);
+}
+
+ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3],
+                              const AcrossTables &t, int from, int to)
+{
+    if (t.paired)
+        across_cubic<true>(planes, out, t, from, to);
+    else
+        across_cubic<false>(planes, out, t, from, to);
 }
 
 // Eight 16-bit values of a register's low or high half, one per 32-bit lane.

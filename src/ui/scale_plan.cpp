@@ -69,15 +69,16 @@ void axis(int size, int n, bool cubic, bool clamp_fraction, std::vector<int32_t>
 // Groups of `px` output pixels among the first `limit`, from the first, as long as each group's
 // taps lie within `window` source pixels of `bytes` bytes: the group's first source column in
 // `starts`, and per tap pair, for each pixel, its two taps' byte places in the window as the low
-// bytes of two words whose high bytes are `gap`. Returns how many groups.
+// bytes of two words whose high bytes are `gap`. With `paired`, each odd group shares the window
+// of the group before. Returns how many groups.
 int tap_groups(const ScalePlan &p, int px, int window, int bytes, uint8_t gap, int limit,
                std::vector<int32_t> &starts, std::vector<uint8_t> &index01,
-               std::vector<uint8_t> &index23)
+               std::vector<uint8_t> &index23, bool paired = false)
 {
     const int t = p.taps;
     int groups = 0;
     for (int g = 0; px * g + px - 1 < limit; ++g) {
-        const int lo = p.xs[size_t(px * g) * t];
+        const int lo = paired && g % 2 == 1 ? starts.back() : p.xs[size_t(px * g) * t];
         const int hi = p.xs[size_t(px * g + px - 1) * t + t - 1];
         if (hi - lo >= window)
             break;
@@ -124,7 +125,19 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
             p.xs.push_back(p.xs[size_t(dw - 1) * taps + k]);
             p.xw.push_back(p.xw[size_t(dw - 1) * taps + k]);
         }
-    const int groups = tap_groups(p, 4, WINDOW, 1, 0x80, steps, p.window, p.shuffle01, p.shuffle23);
+    // Each step's two groups from one window where they fit in it (to about 1.6 down): the
+    // kernels then load it once for both halves.
+    int groups = tap_groups(p, 4, WINDOW, 1, 0x80, steps, p.window, p.shuffle01, p.shuffle23);
+    ScalePlan pairs;
+    const int paired = tap_groups(p, 4, WINDOW, 1, 0x80, steps, pairs.window, pairs.shuffle01,
+                                  pairs.shuffle23, true);
+    if (paired / 2 >= groups / 2) {
+        groups = paired;
+        p.paired = true;
+        p.window = std::move(pairs.window);
+        p.shuffle01 = std::move(pairs.shuffle01);
+        p.shuffle23 = std::move(pairs.shuffle23);
+    }
     p.vector_px = groups / 2 * 8;
     // The other kernels' groups within the row.
     const int within = std::min(groups, dw / 4), within_px = within / 2 * 8;

@@ -40,6 +40,7 @@ struct ScalePlan
     std::vector<uint8_t> shuffle01, shuffle23; // 16 bytes per group
     std::vector<int16_t> weight01, weight23; // 8 words per group
     int vector_px = 0;
+    bool paired = false; // each odd group's window that of the group before
 
     // For the AVX-512 kernels, the same per sixteen output pixels from a window of 64 source
     // bytes: per tap pair, the index in the window of each pixel's taps at bytes 4i and 4i + 2
