@@ -323,14 +323,14 @@ struct TwoThirdsPixels
 };
 
 // Output pixels `from` on, eight a step, adjusted; returns where it stopped.
-// The kernels in a mode take their pixels and constants by reference, each row once: they copy
-// them into locals, which the stores cannot change, or every step would read them again.
+// The kernels in a mode make their constants and copy their pixels' tables into locals, which
+// the stores cannot change: held by reference, they would be read again at every step.
 template<class M, class Pixels>
 ORLAVO_AVX2 int adjust_rows8(const Pixels &pixels, int from, uint32_t *dst, int n,
-                             const Consts &consts)
+                             const KernelParams &p)
 {
     const Pixels px = pixels;
-    const Consts k = consts;
+    const Consts k = consts(p);
     int x = from;
     for (; x + 8 + Pixels::SPARE <= n; x += 8) {
         __m256i b, g, r;
@@ -342,30 +342,27 @@ ORLAVO_AVX2 int adjust_rows8(const Pixels &pixels, int from, uint32_t *dst, int 
 
 // The same from pixel `from` on, in the parameters' mode.
 template<class Pixels>
-ORLAVO_AVX2 int adjust_rows8(const Pixels &px, int from, uint32_t *dst, int n, const Consts &k,
+ORLAVO_AVX2 int adjust_rows8(const Pixels &px, int from, uint32_t *dst, int n,
                              const KernelParams &p)
 {
-    return with_mode(p, [&](auto m) { return adjust_rows8<decltype(m)>(px, from, dst, n, k); });
+    return with_mode(p, [&](auto m) { return adjust_rows8<decltype(m)>(px, from, dst, n, p); });
 }
 
 ORLAVO_AVX2 int row_full(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p)
 {
-    const Consts k = consts(p);
-    return adjust_rows8(FullPixels(src), 0, dst, n, k, p);
+    return adjust_rows8(FullPixels(src), 0, dst, n, p);
 }
 
 ORLAVO_AVX2 int row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n,
                          const KernelParams &p)
 {
-    const Consts k = consts(p);
-    return adjust_rows8(HalfPixels(a, b), 0, dst, n, k, p);
+    return adjust_rows8(HalfPixels(a, b), 0, dst, n, p);
 }
 
 ORLAVO_AVX2 int row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst,
                                int n, const KernelParams &p)
 {
-    const Consts k = consts(p);
-    return adjust_rows8(TwoThirdsPixels(a, b, odd_row), 0, dst, n, k, p);
+    return adjust_rows8(TwoThirdsPixels(a, b, odd_row), 0, dst, n, p);
 }
 
 // Bytes 3i + c of 48 (sixteen pixels) from the three 16-byte loads, for channel c: one shuffle
@@ -551,9 +548,9 @@ ORLAVO_AVX2 inline __m256i widen(__m256i v, int half)
 
 template<class M>
 ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
-                            int16_t w1, uint32_t *dst, int n, const Consts &consts)
+                            int16_t w1, uint32_t *dst, int n, const KernelParams &p)
 {
-    const Consts k = consts;
+    const Consts k = consts(p);
     const __m256i b0 = _mm256_set1_epi16(w0), b1 = _mm256_set1_epi16(w1);
     // In locals: the stores may alias anything, the arrays would be read again at every step.
     const int16_t *const a[3] = {r0[0], r0[1], r0[2]}, *const b[3] = {r1[0], r1[1], r1[2]};
@@ -586,9 +583,8 @@ ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[
 ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
                             int16_t w1, uint32_t *dst, int n, const KernelParams &p)
 {
-    const Consts k = consts(p);
     return with_mode<true>(
-        p, [&](auto m) { return down_linear<decltype(m)>(r0, r1, w0, w1, dst, n, k); });
+        p, [&](auto m) { return down_linear<decltype(m)>(r0, r1, w0, w1, dst, n, p); });
 }
 
 // The bicubic step down of eight pixels of each channel from x, rounded, and clamped to bytes
@@ -623,9 +619,9 @@ template<class M> struct CubicDown
 
 template<class M>
 ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,
-                           const Consts &consts)
+                           const KernelParams &p)
 {
-    const Consts k = consts;
+    const Consts k = consts(p);
     if (n < 8)
         return 0;
     const CubicDown<M> down(rows, w);
@@ -649,41 +645,42 @@ ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], ui
 ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,
                            const KernelParams &p)
 {
-    const Consts k = consts(p);
-    return with_mode(p, [&](auto m) { return down_cubic<decltype(m)>(rows, w, dst, n, k); });
+    return with_mode(p, [&](auto m) { return down_cubic<decltype(m)>(rows, w, dst, n, p); });
+}
+
+// out[x] for every byte x from `of`, which takes eight of them as 32-bit whole numbers.
+template<class Of> ORLAVO_AVX2 void each_byte(uint8_t out[256], const Of &of)
+{
+    alignas(32) int32_t v[8];
+    for (int x = 0; x < 256; x += 8) {
+        const __m256i in
+            = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        _mm256_store_si256(reinterpret_cast<__m256i *>(v), of(in));
+        for (int i = 0; i < 8; ++i)
+            out[x + i] = static_cast<uint8_t>(v[i]);
+    }
 }
 
 ORLAVO_AVX2 void lookup_all(const KernelParams &p, uint8_t out[256])
 {
     const Consts k = consts(p);
-    alignas(32) int32_t v[8];
-    for (int x = 0; x < 256; x += 8) {
-        const __m256i in
-            = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        _mm256_store_si256(
-            reinterpret_cast<__m256i *>(v),
-            !p.lookup ? in
-                      : _mm256_cvtps_epi32(p.line ? lookup<true>(_mm256_cvtepi32_ps(in), k)
-                                                  : lookup<false>(_mm256_cvtepi32_ps(in), k)));
-        for (int i = 0; i < 8; ++i)
-            out[x + i] = static_cast<uint8_t>(v[i]);
-    }
+    each_byte(out, [&](__m256i in) ORLAVO_AVX2 {
+        if (!p.lookup)
+            return in;
+        const __m256 x = _mm256_cvtepi32_ps(in);
+        return _mm256_cvtps_epi32(p.line ? lookup<true>(x, k) : lookup<false>(x, k));
+    });
 }
 
 ORLAVO_AVX2 void lookup_clamped_in(const KernelParams &p, uint8_t out[256])
 {
     const Consts k = consts(p);
-    alignas(32) int32_t v[8];
-    for (int x = 0; x < 256; x += 8) {
-        const __m256i x4 = _mm256_slli_epi32(
-            _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), 2);
-        const __m256i in = _mm256_min_epi32(_mm256_max_epi32(x4, _mm256_set1_epi32(p.in_lo)),
-                                            _mm256_set1_epi32(p.in_hi));
-        _mm256_store_si256(reinterpret_cast<__m256i *>(v),
-                           _mm256_cvtps_epi32(lookup_quarters(_mm256_cvtepi32_ps(in), k)));
-        for (int i = 0; i < 8; ++i)
-            out[x + i] = static_cast<uint8_t>(v[i]);
-    }
+    each_byte(out, [&](__m256i in) ORLAVO_AVX2 {
+        const __m256i x4 = _mm256_min_epi32(
+            _mm256_max_epi32(_mm256_slli_epi32(in, 2), _mm256_set1_epi32(p.in_lo)),
+            _mm256_set1_epi32(p.in_hi));
+        return _mm256_cvtps_epi32(lookup_quarters(_mm256_cvtepi32_ps(x4), k));
+    });
 }
 
 ORLAVO_AVX2 void blend_all(const KernelParams &p, const uint8_t map[256], uint8_t out[65536])
@@ -844,8 +841,7 @@ ORLAVO_AVX512 inline __m512i join(__m256i lo, __m256i hi)
 // The fixed-ratio kernels' pixels, sixteen a step through the AVX-512 adjusting, the rest of the
 // row eight a step as on AVX2.
 template<class Pixels>
-ORLAVO_AVX512 int adjust_rows16(const Pixels &px, uint32_t *dst, int n, const KernelParams &p,
-                                const Consts &k)
+ORLAVO_AVX512 int adjust_rows16(const Pixels &px, uint32_t *dst, int n, const KernelParams &p)
 {
     const Consts512 w = consts512(p);
     int x = 0;
@@ -855,27 +851,24 @@ ORLAVO_AVX512 int adjust_rows16(const Pixels &px, uint32_t *dst, int n, const Ke
         px.at(x + 8, b1, g1, r1);
         adjust_store16(quads(join(b0, b1), join(g0, g1), join(r0, r1)), dst + x, w);
     }
-    return adjust_rows8(px, x, dst, n, k, p);
+    return adjust_rows8(px, x, dst, n, p);
 }
 
 ORLAVO_AVX512 int row_full512(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p)
 {
-    const Consts k = consts(p);
-    return adjust_rows16(FullPixels(src), dst, n, p, k);
+    return adjust_rows16(FullPixels(src), dst, n, p);
 }
 
 ORLAVO_AVX512 int row_half512(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n,
                               const KernelParams &p)
 {
-    const Consts k = consts(p);
-    return adjust_rows16(HalfPixels(a, b), dst, n, p, k);
+    return adjust_rows16(HalfPixels(a, b), dst, n, p);
 }
 
 ORLAVO_AVX512 int row_two_thirds512(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst,
                                     int n, const KernelParams &p)
 {
-    const Consts k = consts(p);
-    return adjust_rows16(TwoThirdsPixels(a, b, odd_row), dst, n, p, k);
+    return adjust_rows16(TwoThirdsPixels(a, b, odd_row), dst, n, p);
 }
 
 // Sixteen pixels of the bicubic step down from x: those of `m` alone at a row's end.
@@ -1380,16 +1373,6 @@ bool step_quarter(const KernelParams &p, int value, int16_t &quarter)
     return true;
 }
 
-// A rising line's clamp moved before it: the table's first value is the line's at some point
-// below the first x past that value, its last at some point above the last x before its last,
-// and between them the line gives the table with no clamp. Bytes times four take quarters of a
-// byte, so such points exist wherever a step is wider than a quarter (contrast under 4).
-void fit_clamp_in(KernelParams &p, int lo, int hi)
-{
-    p.line_in
-        = p.line_mul > 0 && lo < hi && step_quarter(p, lo, p.in_lo) && step_quarter(p, hi, p.in_hi);
-}
-
 } // namespace
 
 void fit_lookup_line(KernelParams &p)
@@ -1431,7 +1414,13 @@ void fit_lookup_line(KernelParams &p)
             p.line = true;
             p.line_mul = int32_t(mul);
             p.line_add = int32_t(add);
-            fit_clamp_in(p, lo, hi);
+            // A rising line's clamp moved before it: the table's first value is the line's at
+            // some point below the first x past that value, its last at some point above the
+            // last x before its last, and between them the line gives the table with no clamp.
+            // Bytes times four take quarters of a byte, so such points exist wherever a step is
+            // wider than a quarter (contrast under 4).
+            p.line_in = mul > 0 && lo < hi && step_quarter(p, lo, p.in_lo)
+                && step_quarter(p, hi, p.in_hi);
             return;
         }
     }

@@ -126,17 +126,21 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
             p.xw.push_back(p.xw[size_t(dw - 1) * taps + k]);
         }
     // Each step's two groups from one window where they fit in it (to about 1.6 down): the
-    // kernels then load it once for both halves.
-    int groups = tap_groups(p, 4, WINDOW, 1, 0x80, steps, p.window, p.shuffle01, p.shuffle23);
-    ScalePlan pairs;
-    const int paired = tap_groups(p, 4, WINDOW, 1, 0x80, steps, pairs.window, pairs.shuffle01,
-                                  pairs.shuffle23, true);
-    if (paired / 2 >= groups / 2) {
-        groups = paired;
-        p.paired = true;
-        p.window = std::move(pairs.window);
-        p.shuffle01 = std::move(pairs.shuffle01);
-        p.shuffle23 = std::move(pairs.shuffle23);
+    // kernels then load it once for both halves. Where a pair outgrew its window first, each
+    // group takes its own if that goes further.
+    int groups = tap_groups(p, 4, WINDOW, 1, 0x80, steps, p.window, p.shuffle01, p.shuffle23, true);
+    p.paired = true;
+    if (groups / 2 < steps / 8) {
+        ScalePlan apart;
+        const int single = tap_groups(p, 4, WINDOW, 1, 0x80, steps, apart.window, apart.shuffle01,
+                                      apart.shuffle23);
+        if (single / 2 > groups / 2) {
+            groups = single;
+            p.paired = false;
+            p.window = std::move(apart.window);
+            p.shuffle01 = std::move(apart.shuffle01);
+            p.shuffle23 = std::move(apart.shuffle23);
+        }
     }
     p.vector_px = groups / 2 * 8;
     // The other kernels' groups within the row.
