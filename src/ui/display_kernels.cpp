@@ -539,11 +539,13 @@ ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3
         across_cubic<false>(planes, out, t, from, to);
 }
 
-// Eight 16-bit values of a register's low or high half, one per 32-bit lane.
-ORLAVO_AVX2 inline __m256i widen(__m256i v, int half)
+// Words 0..3 and 8..11 (h = 0) or 4..7 and 12..15 (h = 1) of sixteen non-negative 16-bit
+// values, one per 32-bit lane: an unpack within each half, where widening in order would take
+// a slower shuffle across the halves for every register.
+ORLAVO_AVX2 inline __m256i widen_quads(__m256i v, int h)
 {
-    return _mm256_cvtepi16_epi32(half == 0 ? _mm256_castsi256_si128(v)
-                                           : _mm256_extracti128_si256(v, 1));
+    const __m256i zero = _mm256_setzero_si256();
+    return h == 0 ? _mm256_unpacklo_epi16(v, zero) : _mm256_unpackhi_epi16(v, zero);
 }
 
 template<class M>
@@ -573,9 +575,15 @@ ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[
             else
                 v[c] = _mm256_srai_epi16(rounded, 2);
         }
+        // Pixels 0..3 and 8..11, then 4..7 and 12..15: back in order with one exchange of halves.
+        __m256i q[2];
         for (int h = 0; h < 2; ++h)
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x + 8 * h),
-                                adjust_pack<M>(widen(v[0], h), widen(v[1], h), widen(v[2], h), k));
+            q[h] = adjust_pack<M>(widen_quads(v[0], h), widen_quads(v[1], h),
+                                  widen_quads(v[2], h), k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x),
+                            _mm256_permute2x128_si256(q[0], q[1], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x + 8),
+                            _mm256_permute2x128_si256(q[0], q[1], 0x31));
     }
     return x;
 }
