@@ -548,9 +548,32 @@ ORLAVO_AVX2 inline __m256i widen_quads(__m256i v, int h)
     return h == 0 ? _mm256_unpacklo_epi16(v, zero) : _mm256_unpackhi_epi16(v, zero);
 }
 
-template<class M>
+// What a step down asks the cache for while it works: nothing, or bytes from memory that the
+// next row will need, a few lines a step, spread over the row.
+struct NoAhead
+{
+    void step() { }
+};
+struct Ahead
+{
+    const char *at, *end;
+    int lines; // a step
+    Ahead(const uint8_t *from, size_t bytes, int steps)
+        : at(reinterpret_cast<const char *>(from))
+        , end(at + bytes)
+        , lines(int((bytes + 63) / 64 / size_t(std::max(1, steps))) + 1)
+    { }
+    ORLAVO_AVX2 void step()
+    {
+        if (at < end)
+            for (int i = 0; i < lines; ++i, at += 64)
+                _mm_prefetch(at, _MM_HINT_T0);
+    }
+};
+
+template<class M, class A>
 ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
-                            int16_t w1, uint32_t *dst, int n, const KernelParams &p)
+                            int16_t w1, uint32_t *dst, int n, const KernelParams &p, A ahead)
 {
     const Consts k = consts(p);
     const __m256i b0 = _mm256_set1_epi16(w0), b1 = _mm256_set1_epi16(w1);
@@ -561,6 +584,7 @@ ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[
     int x = 0;
     for (; x < n && n >= 16; x += 16) {
         x = std::min(x, n - 16);
+        ahead.step();
         __m256i v[3];
         for (int c = 0; c < 3; ++c) {
             const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a[c] + x));
@@ -578,8 +602,8 @@ ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[
         // Pixels 0..3 and 8..11, then 4..7 and 12..15: back in order with one exchange of halves.
         __m256i q[2];
         for (int h = 0; h < 2; ++h)
-            q[h] = adjust_pack<M>(widen_quads(v[0], h), widen_quads(v[1], h),
-                                  widen_quads(v[2], h), k);
+            q[h] = adjust_pack<M>(widen_quads(v[0], h), widen_quads(v[1], h), widen_quads(v[2], h),
+                                  k);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x),
                             _mm256_permute2x128_si256(q[0], q[1], 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x + 8),
@@ -589,10 +613,14 @@ ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[
 }
 
 ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
-                            int16_t w1, uint32_t *dst, int n, const KernelParams &p)
+                            int16_t w1, uint32_t *dst, int n, const KernelParams &p,
+                            const uint8_t *ahead, size_t ahead_bytes)
 {
-    return with_mode<true>(
-        p, [&](auto m) { return down_linear<decltype(m)>(r0, r1, w0, w1, dst, n, p); });
+    return with_mode<true>(p, [&](auto m) {
+        using M = decltype(m);
+        return ahead ? down_linear<M>(r0, r1, w0, w1, dst, n, p, Ahead(ahead, ahead_bytes, n / 16))
+                     : down_linear<M>(r0, r1, w0, w1, dst, n, p, NoAhead {});
+    });
 }
 
 // The bicubic step down of eight pixels of each channel from x, rounded, and clamped to bytes
@@ -625,9 +653,9 @@ template<class M> struct CubicDown
     }
 };
 
-template<class M>
+template<class M, class A>
 ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,
-                           const KernelParams &p)
+                           const KernelParams &p, A ahead)
 {
     const Consts k = consts(p);
     if (n < 8)
@@ -639,6 +667,7 @@ ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], ui
     down.at(0, v, k);
     int x = 0;
     for (; x + 16 <= n; x += 8) {
+        ahead.step();
         __m256 next[3];
         down.at(x + 8, next, k);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x),
@@ -651,9 +680,13 @@ ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], ui
 }
 
 ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,
-                           const KernelParams &p)
+                           const KernelParams &p, const uint8_t *ahead, size_t bytes)
 {
-    return with_mode(p, [&](auto m) { return down_cubic<decltype(m)>(rows, w, dst, n, p); });
+    return with_mode(p, [&](auto m) {
+        using M = decltype(m);
+        return ahead ? down_cubic<M>(rows, w, dst, n, p, Ahead(ahead, bytes, n / 8))
+                     : down_cubic<M>(rows, w, dst, n, p, NoAhead {});
+    });
 }
 
 // out[x] for every byte x from `of`, which takes eight of them as 32-bit whole numbers.
@@ -1279,16 +1312,18 @@ void kernel_across_bgr_cubic(const uint8_t *row, float *const out[3], const Scal
 }
 
 int kernel_down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
-                       int16_t w1, uint32_t *dst, int n, const KernelParams &p)
+                       int16_t w1, uint32_t *dst, int n, const KernelParams &p,
+                       const uint8_t *ahead, size_t ahead_bytes)
 {
     return wide() ? down_linear512(r0, r1, w0, w1, dst, n, p)
-                  : down_linear(r0, r1, w0, w1, dst, n, p);
+                  : down_linear(r0, r1, w0, w1, dst, n, p, ahead, ahead_bytes);
 }
 
 int kernel_down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,
-                      const KernelParams &p)
+                      const KernelParams &p, const uint8_t *ahead, size_t ahead_bytes)
 {
-    return wide() ? down_cubic512(rows, w, dst, n, p) : down_cubic(rows, w, dst, n, p);
+    return wide() ? down_cubic512(rows, w, dst, n, p)
+                  : down_cubic(rows, w, dst, n, p, ahead, ahead_bytes);
 }
 
 void kernel_lookup_all(const KernelParams &p, uint8_t out[256])
@@ -1351,12 +1386,12 @@ int kernel_bgr_px(const ScalePlan &)
 void kernel_across_bgr_linear(const uint8_t *, int16_t *const[3], const ScalePlan &, int, int) { }
 void kernel_across_bgr_cubic(const uint8_t *, float *const[3], const ScalePlan &, int, int) { }
 int kernel_down_linear(const int16_t *const[3], const int16_t *const[3], int16_t, int16_t,
-                       uint32_t *, int, const KernelParams &)
+                       uint32_t *, int, const KernelParams &, const uint8_t *, size_t)
 {
     return 0;
 }
 int kernel_down_cubic(const float *const[4][3], const int16_t[4], uint32_t *, int,
-                      const KernelParams &)
+                      const KernelParams &, const uint8_t *, size_t)
 {
     return 0;
 }

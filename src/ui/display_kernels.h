@@ -3,6 +3,7 @@
 #include "scale_plan.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Vector row kernels of the display pass, for processors with AVX2 and FMA, chosen at run time
@@ -96,10 +97,14 @@ void kernel_across_bgr_linear(const uint8_t *row, int16_t *const out[3], const S
                               int from, int to);
 void kernel_across_bgr_cubic(const uint8_t *row, float *const out[3], const ScalePlan &p, int from,
                              int to);
+// The steps down ask meanwhile for `ahead_bytes` from `ahead` to be brought into the cache (the
+// AVX2 kernels; a hint, never read).
 int kernel_down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
-                       int16_t w1, uint32_t *dst, int n, const KernelParams &p);
+                       int16_t w1, uint32_t *dst, int n, const KernelParams &p,
+                       const uint8_t *ahead = nullptr, size_t ahead_bytes = 0);
 int kernel_down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,
-                      const KernelParams &p);
+                      const KernelParams &p, const uint8_t *ahead = nullptr,
+                      size_t ahead_bytes = 0);
 
 // The lookup of x for x = 0..255, and the blend of looked-up x with grey g at [g·256 + x], as the
 // kernels compute them: what `make_adjust_tables` compares with its tables.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 static_assert(std::endian::native == std::endian::little,
               "the display frame packs B, G, R, 255 into one 32-bit word");
@@ -188,6 +189,24 @@ public:
         }
     }
 
+    // The source bytes that the fills of an output row's rows (`rows`, one per tap) would
+    // split, from the first row not held to the last; none where all are held or little is
+    // split: the few columns beside the unsplit row (which asks for itself) cost the step down
+    // that asks for them more than they save.
+    std::pair<const uint8_t *, size_t> to_split(const int32_t *rows) const
+    {
+        const uint8_t *from = nullptr, *to = nullptr;
+        if (_sx1 - _sx0 >= 256)
+            for (int k = 0; k < _p.taps; ++k) {
+                if (_row[size_t(rows[k] % _p.taps)] == rows[k])
+                    continue;
+                const uint8_t *at = _src.ptr<uint8_t>(rows[k]) + 3 * size_t(_sx0);
+                from = from ? std::min(from, at) : at;
+                to = std::max(to, at + 3 * size_t(_sx1 - _sx0));
+            }
+        return {from, size_t(to - from)};
+    }
+
     // Channel c of source row `sy`'s sums, computed if its slot holds another row.
     const int16_t *linear(int sy, int c) { return _i.data() + _slot(sy, c); }
     const float *cubic(int sy, int c) { return _f.data() + _slot(sy, c); }
@@ -300,6 +319,12 @@ void rows_scaled(const Frame &src, const RowsOut &out, const ScalePlan &p, const
     const int x0 = out.x0, x1 = out.x1;
     AcrossRows across(src, p, x0, x1);
     const int taps = p.taps;
+    // What the next output row will split, asked for while this one is made: read in the
+    // split from memory, the rows bound it (a seventh of 1366×768).
+    const auto next_split = [&](int y) {
+        return y + 1 < r.end ? across.to_split(p.ys.data() + size_t(y + 1) * taps)
+                             : std::pair<const uint8_t *, size_t> {};
+    };
     for (int y = r.start; y < r.end; ++y) {
         const int32_t *sy = p.ys.data() + size_t(y) * taps;
         const int16_t *w = p.yw.data() + size_t(y) * taps;
@@ -311,7 +336,8 @@ void rows_scaled(const Frame &src, const RowsOut &out, const ScalePlan &p, const
                 r0[c] = across.linear(sy[0], c) + x0;
             for (int c = 0; c < 3; ++c)
                 r1[c] = across.linear(sy[1], c) + x0;
-            int x = x0 + kernel_down_linear(r0, r1, w[0], w[1], d, x1 - x0, t.kernel);
+            const auto [ahead, bytes] = next_split(y);
+            int x = x0 + kernel_down_linear(r0, r1, w[0], w[1], d, x1 - x0, t.kernel, ahead, bytes);
             for (; x < x1; ++x) {
                 uint8_t v[3];
                 for (int c = 0; c < 3; ++c)
@@ -332,7 +358,8 @@ void rows_scaled(const Frame &src, const RowsOut &out, const ScalePlan &p, const
                 for (int k = 0; k < 4; ++k)
                     for (int c = 0; c < 3; ++c)
                         from[k][c] = rows[k][c] + x0;
-                x += kernel_down_cubic(from, w, d, vector_end - x0, t.kernel);
+                const auto [ahead, bytes] = next_split(y);
+                x += kernel_down_cubic(from, w, d, vector_end - x0, t.kernel, ahead, bytes);
             }
             for (; x < x1; ++x) {
                 uint8_t v[3];
