@@ -571,26 +571,26 @@ struct Ahead
     }
 };
 
-template<class M, class A>
-ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
-                            int16_t w1, uint32_t *dst, int n, const KernelParams &p, A ahead)
+// The bilinear step down of sixteen pixels of each channel from x, on 16-bit lanes: looked up
+// where the lookup takes quarters, else the bytes.
+template<class M> struct LinearDown
 {
-    const Consts k = consts(p);
-    const __m256i b0 = _mm256_set1_epi16(w0), b1 = _mm256_set1_epi16(w1);
-    // In locals: the stores may alias anything, the arrays would be read again at every step.
-    const int16_t *const a[3] = {r0[0], r0[1], r0[2]}, *const b[3] = {r1[0], r1[1], r1[2]};
-    // The row's last pixels in a step that overlaps the one before, writing some again as they
-    // were: one by one, they cost a view of an odd width (1366) several times their share.
-    int x = 0;
-    for (; x < n && n >= 16; x += 16) {
-        x = std::min(x, n - 16);
-        ahead.step();
-        __m256i v[3];
+    __m256i w0, w1;
+    const int16_t *a[3], *b[3]; // in locals: the stores may alias anything
+    ORLAVO_AVX2 LinearDown(const int16_t *const r0[3], const int16_t *const r1[3], int16_t top,
+                           int16_t bottom)
+        : w0(_mm256_set1_epi16(top))
+        , w1(_mm256_set1_epi16(bottom))
+        , a {r0[0], r0[1], r0[2]}
+        , b {r1[0], r1[1], r1[2]}
+    { }
+    ORLAVO_AVX2 void at(int x, __m256i v[3], const Consts &k) const
+    {
         for (int c = 0; c < 3; ++c) {
             const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a[c] + x));
             const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b[c] + x));
             const __m256i sum
-                = _mm256_add_epi16(_mm256_mulhi_epi16(s0, b0), _mm256_mulhi_epi16(s1, b1));
+                = _mm256_add_epi16(_mm256_mulhi_epi16(s0, w0), _mm256_mulhi_epi16(s1, w1));
             // Four times the byte where the lookup takes quarters: the shift's bits cleared.
             const __m256i rounded = _mm256_add_epi16(sum, k.two_w);
             if constexpr (M::clamped_in)
@@ -599,17 +599,49 @@ ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[
             else
                 v[c] = _mm256_srai_epi16(rounded, 2);
         }
-        // Pixels 0..3 and 8..11, then 4..7 and 12..15: back in order with one exchange of halves.
-        __m256i q[2];
-        for (int h = 0; h < 2; ++h)
-            q[h] = adjust_pack<M>(widen_quads(v[0], h), widen_quads(v[1], h), widen_quads(v[2], h),
-                                  k);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x),
-                            _mm256_permute2x128_si256(q[0], q[1], 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x + 8),
-                            _mm256_permute2x128_si256(q[0], q[1], 0x31));
     }
-    return x;
+};
+
+// Sixteen pixels' channels from LinearDown adjusted and stored.
+template<class M>
+ORLAVO_AVX2 inline void store_linear(const __m256i v[3], uint32_t *dst, const Consts &k)
+{
+    // Pixels 0..3 and 8..11, then 4..7 and 12..15: back in order with one exchange of halves.
+    __m256i q[2];
+    for (int h = 0; h < 2; ++h)
+        q[h] = adjust_pack<M>(widen_quads(v[0], h), widen_quads(v[1], h), widen_quads(v[2], h), k);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst),
+                        _mm256_permute2x128_si256(q[0], q[1], 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + 8),
+                        _mm256_permute2x128_si256(q[0], q[1], 0x31));
+}
+
+template<class M, class A>
+ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
+                            int16_t w1, uint32_t *dst, int n, const KernelParams &p, A ahead)
+{
+    const Consts k = consts(p);
+    if (n < 16)
+        return 0;
+    const LinearDown<M> down(r0, r1, w0, w1);
+    // Each step takes the next sixteen pixels down before it adjusts these, as the bicubic step
+    // does. The row's last pixels in a step that overlaps the one before, writing some again as
+    // they were: one by one, they cost a view of an odd width (1366) several times their share.
+    __m256i v[3];
+    down.at(0, v, k);
+    int x = 0;
+    while (x + 16 < n) {
+        const int next_x = std::min(x + 16, n - 16);
+        ahead.step();
+        __m256i next[3];
+        down.at(next_x, next, k);
+        store_linear<M>(v, dst + x, k);
+        for (int c = 0; c < 3; ++c)
+            v[c] = next[c];
+        x = next_x;
+    }
+    store_linear<M>(v, dst + x, k);
+    return n;
 }
 
 ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,

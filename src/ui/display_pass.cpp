@@ -190,13 +190,12 @@ public:
     }
 
     // The source bytes that the fills of an output row's rows (`rows`, one per tap) would
-    // split, from the first row not held to the last; none where all are held or little is
-    // split: the few columns beside the unsplit row (which asks for itself) cost the step down
-    // that asks for them more than they save.
+    // split, from the first row not held to the last; none where all are held. Also the few
+    // columns beside the unsplit row: read first, each row's were a miss to memory.
     std::pair<const uint8_t *, size_t> to_split(const int32_t *rows) const
     {
         const uint8_t *from = nullptr, *to = nullptr;
-        if (_sx1 - _sx0 >= 256)
+        if (_sx1 > _sx0)
             for (int k = 0; k < _p.taps; ++k) {
                 if (_row[size_t(rows[k] % _p.taps)] == rows[k])
                     continue;
