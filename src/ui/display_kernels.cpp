@@ -453,10 +453,17 @@ struct AcrossTables
     }
 };
 
+// How the two groups of a step get their windows into a register's halves: both from one
+// window, loaded once for both (`one`); from two, the second inserted (`two`); or the second as
+// the upper half of the 32 bytes that end with it, blended in (`two_wide`): an insert from memory
+// was the slowest step of the bilinear sums across, a sixth of them. `two_wide` reads 16 bytes
+// before the second window, so it waits until that is past the row's start.
+enum class Halves { one, two, two_wide };
+
 // One group pair's tables (output pixels 4g to 4g + 7), read once for the three channels: each
 // group's window start, and per tap pair the shuffle that puts each pixel's two taps side by side
-// as words, with their weights. PAIRED: both groups from one window, loaded once for both halves.
-template<bool CUBIC, bool PAIRED> struct GroupTaps
+// as words, with their weights.
+template<bool CUBIC, Halves H> struct GroupTaps
 {
     size_t at0, at1;
     __m256i shuffle01, weight01, shuffle23, weight23;
@@ -474,9 +481,17 @@ template<bool CUBIC, bool PAIRED> struct GroupTaps
     // The eight sums across of one channel's source bytes: one multiply-add per tap pair.
     ORLAVO_AVX2 __m256i sums(const uint8_t *plane) const
     {
-        const __m256i w = PAIRED ? _mm256_broadcastsi128_si256(
-                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(plane + at0)))
-                                 : load2(plane + at0, plane + at1);
+        __m256i w;
+        if constexpr (H == Halves::one)
+            w = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(plane + at0)));
+        else if constexpr (H == Halves::two)
+            w = load2(plane + at0, plane + at1);
+        else
+            w = _mm256_blend_epi32(
+                _mm256_castsi128_si256(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(plane + at0))),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(plane + at1 - 16)), 0xF0);
         __m256i sum = _mm256_madd_epi16(_mm256_shuffle_epi8(w, shuffle01), weight01);
         if (CUBIC)
             sum = _mm256_add_epi32(sum,
@@ -488,14 +503,14 @@ template<bool CUBIC, bool PAIRED> struct GroupTaps
 // The three channels in one sweep: each group's tables are read once for all three. From the
 // split planes, or from the row itself, each channel's bytes one further on. The tables by value:
 // held by reference, their pointers were read again after every store.
-template<bool PAIRED>
+template<Halves H>
 ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const out[3],
                                const AcrossTables t, int from, int to)
 {
     const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
     int16_t *const o[3] = {out[0], out[1], out[2]};
     for (int x = from; x < to; x += 8) {
-        const GroupTaps<false, PAIRED> taps(t, size_t(x) / 4);
+        const GroupTaps<false, H> taps(t, size_t(x) / 4);
         // The unsplit row is read here first, from memory, as in the split: asked for ahead.
         if (t.bytes == 3)
             _mm_prefetch(reinterpret_cast<const char *>(in[0] + taps.at0) + 2048, _MM_HINT_T0);
@@ -508,35 +523,49 @@ ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const ou
     }
 }
 
-template<bool PAIRED>
+template<Halves H>
 ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3],
                               const AcrossTables t, int from, int to)
 {
     const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
     float *const o[3] = {out[0], out[1], out[2]};
     for (int x = from; x < to; x += 8) {
-        const GroupTaps<true, PAIRED> taps(t, size_t(x) / 4);
+        const GroupTaps<true, H> taps(t, size_t(x) / 4);
         for (int c = 0; c < 3; ++c)
             _mm256_storeu_ps(o[c] + x, _mm256_cvtepi32_ps(taps.sums(in[c])));
     }
 }
 
+// The first step from `from` whose second window starts 16 bytes or more into the row.
+int first_wide(const AcrossTables &t, int from, int to)
+{
+    int x = from;
+    while (x < to && t.bytes * size_t(t.window[size_t(x) / 4 + 1]) < 16)
+        x += 8;
+    return x;
+}
+
 ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const out[3],
                                const AcrossTables &t, int from, int to)
 {
-    if (t.paired)
-        across_linear<true>(planes, out, t, from, to);
-    else
-        across_linear<false>(planes, out, t, from, to);
+    if (t.paired) {
+        across_linear<Halves::one>(planes, out, t, from, to);
+    } else {
+        const int wide = first_wide(t, from, to);
+        across_linear<Halves::two>(planes, out, t, from, wide);
+        across_linear<Halves::two_wide>(planes, out, t, wide, to);
+    }
 }
 
+// The bicubic sums keep the insert: with two shuffles and multiply-adds a window, the blend's
+// extra step cost them more than the insert.
 ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3],
                               const AcrossTables &t, int from, int to)
 {
     if (t.paired)
-        across_cubic<true>(planes, out, t, from, to);
+        across_cubic<Halves::one>(planes, out, t, from, to);
     else
-        across_cubic<false>(planes, out, t, from, to);
+        across_cubic<Halves::two>(planes, out, t, from, to);
 }
 
 // Words 0..3 and 8..11 (h = 0) or 4..7 and 12..15 (h = 1) of sixteen non-negative 16-bit
