@@ -649,9 +649,9 @@ template<class M, class A>
 ORLAVO_AVX2 int down_linear(const int16_t *const r0[3], const int16_t *const r1[3], int16_t w0,
                             int16_t w1, uint32_t *dst, int n, const KernelParams &p, A ahead)
 {
-    const Consts k = consts(p);
     if (n < 16)
         return 0;
+    const Consts k = consts(p);
     const LinearDown<M> down(r0, r1, w0, w1);
     // Each step takes the next sixteen pixels down before it adjusts these, as the bicubic step
     // does. The row's last pixels in a step that overlaps the one before, writing some again as
@@ -718,9 +718,9 @@ template<class M, class A>
 ORLAVO_AVX2 int down_cubic(const float *const rows[4][3], const int16_t w[4], uint32_t *dst, int n,
                            const KernelParams &p, A ahead)
 {
-    const Consts k = consts(p);
     if (n < 8)
         return 0;
+    const Consts k = consts(p);
     const CubicDown<M> down(rows, w);
     // Each step sums the next eight pixels before it adjusts these: the adjusting's long chain
     // of dependent steps then overlaps the sums' loads and products (a sixth off the step).

@@ -66,6 +66,13 @@ void axis(int size, int n, bool cubic, bool clamp_fraction, std::vector<int32_t>
     }
 }
 
+// Where tap k of output pixel x is in xs and xw. Pixels past the row's end, up to its last step of
+// eight, take the last pixel's taps.
+size_t tap_at(const ScalePlan &p, int x, int k)
+{
+    return size_t(std::min(x, p.dw - 1)) * size_t(p.taps) + size_t(k);
+}
+
 // Groups of `px` output pixels among the first `limit`, from the first, as long as each group's
 // taps lie within `window` source pixels of `bytes` bytes: the group's first source column in
 // `starts`, and per tap pair, for each pixel, its two taps' byte places in the window as the low
@@ -78,15 +85,15 @@ int tap_groups(const ScalePlan &p, int px, int window, int bytes, uint8_t gap, i
     const int t = p.taps;
     int groups = 0;
     for (int g = 0; px * g + px - 1 < limit; ++g) {
-        const int lo = paired && g % 2 == 1 ? starts.back() : p.xs[size_t(px * g) * t];
-        const int hi = p.xs[size_t(px * g + px - 1) * t + t - 1];
+        const int lo = paired && g % 2 == 1 ? starts.back() : p.xs[tap_at(p, px * g, 0)];
+        const int hi = p.xs[tap_at(p, px * g + px - 1, t - 1)];
         if (hi - lo >= window)
             break;
         starts.push_back(lo);
         for (int pair = 0; pair < t / 2; ++pair) {
             auto &index = pair == 0 ? index01 : index23;
             for (int i = 0; i < px; ++i) {
-                const size_t at = size_t(px * g + i) * t + 2 * pair;
+                const size_t at = tap_at(p, px * g + i, 2 * pair);
                 index.push_back(uint8_t(bytes * (p.xs[at] - lo)));
                 index.push_back(gap);
                 index.push_back(uint8_t(bytes * (p.xs[at + 1] - lo)));
@@ -119,12 +126,7 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
     // The groups of four run on to the end of the row's last step of eight, its pixels past the
     // row taking the last one's taps: the kernels write their sums in the ring's spare columns,
     // and no pixel is left to the sums one by one (3 % of the time of a row of 1366).
-    const int taps = p.taps, steps = (dw + 7) / 8 * 8;
-    for (int x = dw; x < steps; ++x)
-        for (int k = 0; k < taps; ++k) {
-            p.xs.push_back(p.xs[size_t(dw - 1) * taps + k]);
-            p.xw.push_back(p.xw[size_t(dw - 1) * taps + k]);
-        }
+    const int steps = (dw + 7) / 8 * 8;
     // Each step's two groups from one window where they fit in it (to about 1.6 down): the
     // kernels then load it once for both halves. Where a pair outgrew its window first, each
     // group takes its own if that goes further.
@@ -164,12 +166,10 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
     for (int x = 0; x < 4 * groups; ++x)
         for (int pair = 0; pair < p.taps / 2; ++pair) {
             auto &weight = pair == 0 ? p.weight01 : p.weight23;
-            const size_t at = size_t(x) * p.taps + 2 * pair;
+            const size_t at = tap_at(p, x, 2 * pair);
             weight.push_back(p.xw[at]);
             weight.push_back(p.xw[at + 1]);
         }
-    p.xs.resize(size_t(dw) * taps);
-    p.xw.resize(size_t(dw) * taps);
     return p;
 }
 
