@@ -557,6 +557,87 @@ ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const ou
     }
 }
 
+// The bilinear sums of groups of eight from the split planes, one group per lane: a byte
+// multiply-add for each part of the weights, on 16-bit lanes, where the groups of four take a
+// multiply-add on 32-bit lanes, a shift and a pack for each half as many sums.
+struct EightTables
+{
+    const int32_t *window;
+    const uint8_t *shuffle;
+    const int8_t *hi, *lo;
+    explicit EightTables(const ScalePlan &p)
+        : window(p.window8.data())
+        , shuffle(p.shuffle8.data())
+        , hi(p.weight8_hi.data())
+        , lo(p.weight8_lo.data())
+    { }
+};
+
+// The sums of 16 output pixels (H two or two_wide) or 8 (the low lane, H one) from x.
+template<Halves H>
+ORLAVO_AVX2 inline __m256i eight_sums(const uint8_t *plane, size_t at0, size_t at1, __m256i shuffle,
+                                      __m256i hi, __m256i lo)
+{
+    __m256i w;
+    if constexpr (H == Halves::one)
+        w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(plane + at0)));
+    else if constexpr (H == Halves::two)
+        w = load2(plane + at0, plane + at1);
+    else
+        w = _mm256_blend_epi32(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(plane + at0))),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(plane + at1 - 16)), 0xF0);
+    const __m256i taps = _mm256_shuffle_epi8(w, shuffle);
+    // (16·hi + lo)·s >> 4 is hi·s + (lo·s >> 4): 16·hi·s has no bits below the shift.
+    return _mm256_add_epi16(_mm256_maddubs_epi16(taps, hi),
+                            _mm256_srli_epi16(_mm256_maddubs_epi16(taps, lo), 4));
+}
+
+template<Halves H>
+ORLAVO_AVX2 void across_eight(const uint8_t *const planes[3], int16_t *const out[3],
+                              const EightTables t, int from, int to)
+{
+    const uint8_t *const in[3] = {planes[0], planes[1], planes[2]};
+    int16_t *const o[3] = {out[0], out[1], out[2]};
+    int x = from;
+    for (; x + 16 <= to; x += 16) {
+        const size_t g = size_t(x) / 8;
+        const size_t at0 = size_t(t.window[g]), at1 = size_t(t.window[g + 1]);
+        const __m256i shuffle
+            = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.shuffle + g * 16));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.hi + g * 16));
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.lo + g * 16));
+        for (int c = 0; c < 3; ++c)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(o[c] + x),
+                                eight_sums<H>(in[c], at0, at1, shuffle, hi, lo));
+    }
+    if (x < to) {
+        const size_t g = size_t(x) / 8;
+        const size_t at0 = size_t(t.window[g]);
+        const __m256i shuffle = _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(t.shuffle + g * 16)));
+        const __m256i hi = _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(t.hi + g * 16)));
+        const __m256i lo = _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(t.lo + g * 16)));
+        for (int c = 0; c < 3; ++c)
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i *>(o[c] + x),
+                _mm256_castsi256_si128(eight_sums<Halves::one>(in[c], at0, at0, shuffle, hi, lo)));
+    }
+}
+
+ORLAVO_AVX2 void across_eight(const uint8_t *const planes[3], int16_t *const out[3],
+                              const EightTables &t, int from, int to)
+{
+    // `two_wide` once the second group's window is 16 bytes or more into the row.
+    int wide = from;
+    while (wide + 16 <= to && t.window[size_t(wide) / 8 + 1] < 16)
+        wide += 16;
+    across_eight<Halves::two>(planes, out, t, from, wide);
+    across_eight<Halves::two_wide>(planes, out, t, wide, to);
+}
+
 // The bicubic sums keep the insert: with two shuffles and multiply-adds a window, the blend's
 // extra step cost them more than the insert.
 ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3],
@@ -1335,10 +1416,15 @@ int kernel_split(const uint8_t *bgr, uint8_t *const planes[3], int n)
 void kernel_across_linear(const uint8_t *const planes[3], int16_t *const out[3], const ScalePlan &p,
                           int from, int to)
 {
-    if (wide())
+    if (wide()) {
         across512(planes, out, p, from, to);
-    else
-        across_linear(planes, out, AcrossTables(p), from, to);
+        return;
+    }
+    const int eight = std::clamp(p.eight_px, from, to);
+    if (from < eight)
+        across_eight(planes, out, EightTables(p), from, eight);
+    if (eight < to)
+        across_linear(planes, out, AcrossTables(p), eight, to);
 }
 
 void kernel_across_cubic(const uint8_t *const planes[3], float *const out[3], const ScalePlan &p,

@@ -105,6 +105,46 @@ int tap_groups(const ScalePlan &p, int px, int window, int bytes, uint8_t gap, i
     return groups;
 }
 
+// The bilinear groups of eight for the byte multiply-adds, from the first, as long as each
+// group's taps lie within a window of 16 and its weights split into bytes whose pair sums stay
+// within a 16-bit lane. Returns how many groups.
+int eight_groups(ScalePlan &p, int limit)
+{
+    int groups = 0;
+    for (int g = 0; 8 * g + 7 < limit; ++g) {
+        const int lo = p.xs[tap_at(p, 8 * g, 0)];
+        if (p.xs[tap_at(p, 8 * g + 7, 1)] - lo >= WINDOW)
+            break;
+        uint8_t index[16];
+        int8_t hi[16], low[16];
+        bool fits = true;
+        for (int i = 0; i < 8 && fits; ++i) {
+            int hi_sum = 0, low_sum = 0;
+            for (int k = 0; k < 2; ++k) {
+                const size_t at = tap_at(p, 8 * g + i, k);
+                const int w = p.xw[at];
+                // 2048 (a tap taken whole) has no byte for w / 16: it takes 127 and 16.
+                const int h = std::min(w >> 4, 127), l = w - 16 * h;
+                fits = fits && w >= 0 && l <= 127;
+                index[2 * i + k] = uint8_t(p.xs[at] - lo);
+                hi[2 * i + k] = int8_t(h);
+                low[2 * i + k] = int8_t(l);
+                hi_sum += h;
+                low_sum += l;
+            }
+            fits = fits && 255 * hi_sum <= INT16_MAX && 255 * low_sum <= INT16_MAX;
+        }
+        if (!fits)
+            break;
+        p.window8.push_back(lo);
+        p.shuffle8.insert(p.shuffle8.end(), index, index + 16);
+        p.weight8_hi.insert(p.weight8_hi.end(), hi, hi + 16);
+        p.weight8_lo.insert(p.weight8_lo.end(), low, low + 16);
+        ++groups;
+    }
+    return groups;
+}
+
 } // namespace
 
 ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
@@ -162,6 +202,7 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
         while (bgr4 > 0 && 3 * p.window_bgr4[size_t(bgr4 - 1)] + 2 + WINDOW > 3 * sw)
             --bgr4;
         p.bgr4_px = bgr4 / 4 * 16;
+        p.eight_px = 8 * eight_groups(p, steps);
     }
     for (int x = 0; x < 4 * groups; ++x)
         for (int pair = 0; pair < p.taps / 2; ++pair) {

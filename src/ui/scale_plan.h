@@ -42,6 +42,17 @@ struct ScalePlan
     int vector_px = 0;
     bool paired = false; // each odd group's window that of the group before
 
+    // For the AVX2 bilinear sums from the split planes, one group per eight output pixels, each
+    // lane of a register one group: the group's window of 16 source bytes, each pixel's two taps'
+    // places in it side by side as bytes, and each weight as 16·hi + lo with both parts bytes, so
+    // that two multiply-adds of bytes give the sums shifted by 4 straight on 16-bit lanes.
+    // `eight_px` leading pixels (a multiple of 8) are covered, up to the end of the row's last
+    // step of eight.
+    std::vector<int32_t> window8;
+    std::vector<uint8_t> shuffle8; // 16 bytes per group
+    std::vector<int8_t> weight8_hi, weight8_lo; // 16 per group
+    int eight_px = 0;
+
     // For the AVX-512 kernels, the same per sixteen output pixels from a window of 64 source
     // bytes: per tap pair, the index in the window of each pixel's taps at bytes 4i and 4i + 2
     // (the kernel zeroes the bytes between, making words). The weights are weight01 and weight23
