@@ -423,14 +423,12 @@ ORLAVO_AVX2 int split(const uint8_t *bgr, uint8_t *const planes[3], int n)
     return x;
 }
 
-// The plan's tables for the vector loops, held in locals for the same reason: for the split
-// planes, or for the interleaved row (a window's start three bytes a pixel).
+// The plan's tables for the vector loops, held in locals for the same reason.
 struct AcrossTables
 {
     const int32_t *window;
     const uint8_t *shuffle01, *shuffle23;
     const int16_t *weight01, *weight23;
-    size_t bytes;
     bool paired;
     explicit AcrossTables(const ScalePlan &p)
         : window(p.window.data())
@@ -438,19 +436,8 @@ struct AcrossTables
         , shuffle23(p.shuffle23.data())
         , weight01(p.weight01.data())
         , weight23(p.weight23.data())
-        , bytes(1)
         , paired(p.paired)
     { }
-    static AcrossTables unsplit(const ScalePlan &p)
-    {
-        AcrossTables t(p);
-        t.window = p.window_bgr4.data();
-        t.shuffle01 = p.shuffle_bgr.data();
-        t.shuffle23 = nullptr; // bilinear plans only
-        t.bytes = 3;
-        t.paired = false;
-        return t;
-    }
 };
 
 // How the two groups of a step get their windows into a register's halves: both from one
@@ -460,6 +447,19 @@ struct AcrossTables
 // before the second window, so it waits until that is past the row's start.
 enum class Halves { one, two, two_wide };
 
+template<Halves H> ORLAVO_AVX2 inline __m256i windows(const uint8_t *plane, size_t at0, size_t at1)
+{
+    if constexpr (H == Halves::one)
+        return _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(plane + at0)));
+    else if constexpr (H == Halves::two)
+        return load2(plane + at0, plane + at1);
+    else
+        return _mm256_blend_epi32(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(plane + at0))),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(plane + at1 - 16)), 0xF0);
+}
+
 // One group pair's tables (output pixels 4g to 4g + 7), read once for the three channels: each
 // group's window start, and per tap pair the shuffle that puts each pixel's two taps side by side
 // as words, with their weights.
@@ -468,8 +468,8 @@ template<bool CUBIC, Halves H> struct GroupTaps
     size_t at0, at1;
     __m256i shuffle01, weight01, shuffle23, weight23;
     ORLAVO_AVX2 GroupTaps(const AcrossTables &t, size_t g)
-        : at0(t.bytes * size_t(t.window[g]))
-        , at1(t.bytes * size_t(t.window[g + 1]))
+        : at0(size_t(t.window[g]))
+        , at1(size_t(t.window[g + 1]))
         , shuffle01(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.shuffle01 + g * 16)))
         , weight01(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.weight01 + g * 8)))
     {
@@ -481,17 +481,7 @@ template<bool CUBIC, Halves H> struct GroupTaps
     // The eight sums across of one channel's source bytes: one multiply-add per tap pair.
     ORLAVO_AVX2 __m256i sums(const uint8_t *plane) const
     {
-        __m256i w;
-        if constexpr (H == Halves::one)
-            w = _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(plane + at0)));
-        else if constexpr (H == Halves::two)
-            w = load2(plane + at0, plane + at1);
-        else
-            w = _mm256_blend_epi32(
-                _mm256_castsi128_si256(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(plane + at0))),
-                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(plane + at1 - 16)), 0xF0);
+        const __m256i w = windows<H>(plane, at0, at1);
         __m256i sum = _mm256_madd_epi16(_mm256_shuffle_epi8(w, shuffle01), weight01);
         if (CUBIC)
             sum = _mm256_add_epi32(sum,
@@ -500,9 +490,8 @@ template<bool CUBIC, Halves H> struct GroupTaps
     }
 };
 
-// The three channels in one sweep: each group's tables are read once for all three. From the
-// split planes, or from the row itself, each channel's bytes one further on. The tables by value:
-// held by reference, their pointers were read again after every store.
+// The three channels in one sweep: each group's tables are read once for all three. The tables
+// by value: held by reference, their pointers were read again after every store.
 template<Halves H>
 ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const out[3],
                                const AcrossTables t, int from, int to)
@@ -511,9 +500,6 @@ ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const ou
     int16_t *const o[3] = {out[0], out[1], out[2]};
     for (int x = from; x < to; x += 8) {
         const GroupTaps<false, H> taps(t, size_t(x) / 4);
-        // The unsplit row is read here first, from memory, as in the split: asked for ahead.
-        if (t.bytes == 3)
-            _mm_prefetch(reinterpret_cast<const char *>(in[0] + taps.at0) + 2048, _MM_HINT_T0);
         for (int c = 0; c < 3; ++c) {
             const __m256i s = _mm256_srai_epi32(taps.sums(in[c]), 4);
             _mm_storeu_si128(
@@ -540,7 +526,7 @@ ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3
 int first_wide(const AcrossTables &t, int from, int to)
 {
     int x = from;
-    while (x < to && t.bytes * size_t(t.window[size_t(x) / 4 + 1]) < 16)
+    while (x < to && t.window[size_t(x) / 4 + 1] < 16)
         x += 8;
     return x;
 }
@@ -573,21 +559,12 @@ struct EightTables
     { }
 };
 
-// The sums of 16 output pixels (H two or two_wide) or 8 (the low lane, H one) from x.
+// The sums of 16 output pixels (H two or two_wide), or of 8 in the low lane (H one).
 template<Halves H>
 ORLAVO_AVX2 inline __m256i eight_sums(const uint8_t *plane, size_t at0, size_t at1, __m256i shuffle,
                                       __m256i hi, __m256i lo)
 {
-    __m256i w;
-    if constexpr (H == Halves::one)
-        w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(plane + at0)));
-    else if constexpr (H == Halves::two)
-        w = load2(plane + at0, plane + at1);
-    else
-        w = _mm256_blend_epi32(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(plane + at0))),
-            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(plane + at1 - 16)), 0xF0);
-    const __m256i taps = _mm256_shuffle_epi8(w, shuffle);
+    const __m256i taps = _mm256_shuffle_epi8(windows<H>(plane, at0, at1), shuffle);
     // (16·hi + lo)·s >> 4 is hi·s + (lo·s >> 4): 16·hi·s has no bits below the shift.
     return _mm256_add_epi16(_mm256_maddubs_epi16(taps, hi),
                             _mm256_srli_epi16(_mm256_maddubs_epi16(taps, lo), 4));
@@ -1438,18 +1415,13 @@ void kernel_across_cubic(const uint8_t *const planes[3], float *const out[3], co
 
 int kernel_bgr_px(const ScalePlan &p)
 {
-    return wide() ? p.bgr_px : p.bgr4_px;
+    return wide() ? p.bgr_px : 0;
 }
 
 void kernel_across_bgr_linear(const uint8_t *row, int16_t *const out[3], const ScalePlan &p,
                               int from, int to)
 {
-    if (wide()) {
-        across_bgr512(row, out, p, from, to);
-        return;
-    }
-    const uint8_t *const channels[3] = {row, row + 1, row + 2};
-    across_linear(channels, out, AcrossTables::unsplit(p), from, to);
+    across_bgr512(row, out, p, from, to);
 }
 
 void kernel_across_bgr_cubic(const uint8_t *row, float *const out[3], const ScalePlan &p, int from,

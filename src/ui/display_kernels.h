@@ -89,9 +89,9 @@ void kernel_across_linear(const uint8_t *const planes[3], int16_t *const out[3],
 void kernel_across_cubic(const uint8_t *const planes[3], float *const out[3], const ScalePlan &p,
                          int from, int to);
 // The same sums for the plan's first `kernel_bgr_px` output pixels straight from the source row,
-// unsplit: the AVX-512 kernels' 128-byte windows (up to about 2.6 down), the AVX2 kernels'
-// 16-byte ones, bilinear, where a group's taps lie within six pixels (to about 1.3 down); 0 when
-// the kernels in use have no such step. From and to multiples of 16 up to there.
+// unsplit: the AVX-512 kernels' 128-byte windows (up to about 2.6 down); 0 when the kernels in use
+// have no such step (the AVX2 kernels: their sums from the split planes, eight pixels a lane, beat
+// those from the row at every ratio). From and to multiples of 16 up to there.
 int kernel_bgr_px(const ScalePlan &p);
 void kernel_across_bgr_linear(const uint8_t *row, int16_t *const out[3], const ScalePlan &p,
                               int from, int to);

@@ -12,9 +12,6 @@ constexpr float WEIGHT_ONE = 2048.0f; // 11-bit weights
 constexpr int WINDOW = 16, WIDE_WINDOW = 64;
 // Pixels of three bytes in two 64-byte registers, each tap's G and R two bytes past its B.
 constexpr int BGR_WINDOW = 42;
-// For AVX2, in one 16-byte register: a group's taps within six pixels, so that their B bytes lie
-// at most 15 bytes into the B window, each channel's window a byte further on.
-constexpr int BGR4_WINDOW = 6;
 
 // The library's bicubic kernel (a = −0.75) at fraction x, step by step in single precision.
 void cubic_weights(float x, float c[4])
@@ -192,18 +189,9 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic)
     p.bgr_px = 16
         * tap_groups(p, 16, BGR_WINDOW, 3, 0, within_px, p.window_bgr, p.index_bgr01,
                      p.index_bgr23);
-    // Bilinear only: the bicubic enlargements gained nothing by it (their windows of the unsplit
-    // row came late from memory, those of the split planes from the cache).
-    if (!cubic) {
-        std::vector<uint8_t> no_second_pair;
-        int bgr4 = tap_groups(p, 4, BGR4_WINDOW, 3, 0x80, within_px, p.window_bgr4, p.shuffle_bgr,
-                              no_second_pair);
-        // The last channel's window, a byte past its B, must end within the row.
-        while (bgr4 > 0 && 3 * p.window_bgr4[size_t(bgr4 - 1)] + 2 + WINDOW > 3 * sw)
-            --bgr4;
-        p.bgr4_px = bgr4 / 4 * 16;
+    // AVX2's bilinear sums in groups of eight, where their taps fit (to about 1.9 down).
+    if (!cubic)
         p.eight_px = 8 * eight_groups(p, steps);
-    }
     for (int x = 0; x < 4 * groups; ++x)
         for (int pair = 0; pair < p.taps / 2; ++pair) {
             auto &weight = pair == 0 ? p.weight01 : p.weight23;

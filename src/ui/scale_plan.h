@@ -68,14 +68,6 @@ struct ScalePlan
     std::vector<int32_t> window_bgr;
     std::vector<uint8_t> index_bgr01, index_bgr23; // 64 bytes per group of sixteen
     int bgr_px = 0;
-    // For the AVX2 kernels that take the row as it is, bilinear plans only: the groups of four
-    // whose taps lie within six pixels, from a window of 16 bytes of the interleaved row (each
-    // channel's a byte past the last's), each tap's index that of its B byte, the weights those
-    // of the groups above. `bgr4_px` leading pixels (a multiple of 16, within vector_px) are
-    // covered; their windows end inside the row.
-    std::vector<int32_t> window_bgr4;
-    std::vector<uint8_t> shuffle_bgr; // 16 bytes per group of four: its one tap pair
-    int bgr4_px = 0;
 };
 
 // The plan for cv::INTER_LINEAR (cubic false) or cv::INTER_CUBIC (cubic true).
