@@ -266,9 +266,10 @@ void stages(int runs)
             Frame out;
             cv::resize(src[size_t(i % FRAMES)], out, cv::Size(1280, 720), 0, 0, cv::INTER_LINEAR);
         }));
+    const ScalePlan two_thirds = make_scale_plan(1920, 1080, 1280, 720, false);
     if (moved.simd)
-        row("stage: 2/3 pass 1920x1080 -> 1280x720 adj.", paired_ms(runs, src, [&](int i) {
-                display_pass_two_thirds(src[size_t(i % FRAMES)], moved);
+        row("stage: scaled pass 1920x1080 -> 1280x720 adj.", paired_ms(runs, src, [&](int i) {
+                display_pass_scaled(src[size_t(i % FRAMES)], two_thirds, moved);
             }));
     for (const auto &[name, a] : {std::pair {"stage: display pass 1920x1080 neutral", NEUTRAL},
                                   {"stage: display pass 1920x1080 lookup", Adjust {20, 1.3, 1.0}},

@@ -280,48 +280,6 @@ struct HalfPixels
     }
 };
 
-struct TwoThirdsPixels
-{
-    // Twelve source pixels per eight outputs; the loads reach 43 bytes past the block's start.
-    static constexpr int SPARE = 2;
-    const uint8_t *a, *b;
-    __m256i group, across, w_top, w_bottom, two;
-    ORLAVO_AVX2 TwoThirdsPixels(const uint8_t *top, const uint8_t *bottom, bool odd_row)
-        : a(top)
-        , b(bottom)
-        // Each half holds three source pixels (9 bytes) for two outputs: the even one from pixels
-        // 0 and 1, the odd one from 1 and 2. Regrouped as B0 B1 B1 B2 G0 G1 G1 G2 R0 R1 R1 R2, one
-        // multiply-add of bytes weighs each pair, 96:32 leaning left for the even output and 32:96
-        // leaning right for the odd one (out of 128). Every sum stays under 2^15.
-        , group(_mm256_setr_epi8(0, 3, 3, 6, 1, 4, 4, 7, 2, 5, 5, 8, -1, -1, -1, -1, 0, 3, 3, 6, 1,
-                                 4, 4, 7, 2, 5, 5, 8, -1, -1, -1, -1))
-        , across(_mm256_setr_epi8(96, 32, 32, 96, 96, 32, 32, 96, 96, 32, 32, 96, 0, 0, 0, 0, 96,
-                                  32, 32, 96, 96, 32, 32, 96, 96, 32, 32, 96, 0, 0, 0, 0))
-        // Down: (h·w >> 16) for each row, the weights 1536 and 512 of 2048.
-        , w_top(_mm256_set1_epi16(odd_row ? 512 : 1536))
-        , w_bottom(_mm256_set1_epi16(odd_row ? 1536 : 512))
-        , two(_mm256_set1_epi16(2))
-    { }
-    ORLAVO_AVX2 void at(int x, __m256i &vb, __m256i &vg, __m256i &vr) const
-    {
-        const size_t from = size_t(x) / 2 * 9;
-        // Words, per half: B B G G R R 0 0 of two outputs; outputs 0..3 in the first register,
-        // 4..7 in the second.
-        __m256i q[2];
-        for (int i = 0; i < 2; ++i) {
-            const size_t o = from + 18 * size_t(i);
-            const __m256i ha
-                = _mm256_maddubs_epi16(_mm256_shuffle_epi8(load2(a + o, a + o + 9), group), across);
-            const __m256i hb
-                = _mm256_maddubs_epi16(_mm256_shuffle_epi8(load2(b + o, b + o + 9), group), across);
-            const __m256i sum
-                = _mm256_add_epi16(_mm256_mulhi_epu16(ha, w_top), _mm256_mulhi_epu16(hb, w_bottom));
-            q[i] = _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
-        }
-        spread(q, vb, vg, vr);
-    }
-};
-
 // Output pixels `from` on, eight a step, adjusted; returns where it stopped.
 // The kernels in a mode make their constants and copy their pixels' tables into locals, which
 // the stores cannot change: held by reference, they would be read again at every step.
@@ -357,12 +315,6 @@ ORLAVO_AVX2 int row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int 
                          const KernelParams &p)
 {
     return adjust_rows8(HalfPixels(a, b), 0, dst, n, p);
-}
-
-ORLAVO_AVX2 int row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst,
-                               int n, const KernelParams &p)
-{
-    return adjust_rows8(TwoThirdsPixels(a, b, odd_row), 0, dst, n, p);
 }
 
 // Bytes 3i + c of 48 (sixteen pixels) from the three 16-byte loads, for channel c: one shuffle
@@ -1025,12 +977,6 @@ ORLAVO_AVX512 int row_half512(const uint8_t *a, const uint8_t *b, uint32_t *dst,
     return adjust_rows16(HalfPixels(a, b), dst, n, p);
 }
 
-ORLAVO_AVX512 int row_two_thirds512(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst,
-                                    int n, const KernelParams &p)
-{
-    return adjust_rows16(TwoThirdsPixels(a, b, odd_row), dst, n, p);
-}
-
 // Sixteen pixels of the bicubic step down from x: those of `m` alone at a row's end.
 ORLAVO_AVX512 inline void cubic16(const float *const r[4][3], const __m512 b[4], size_t x,
                                   uint32_t *dst, const Consts512 &k, __mmask16 m)
@@ -1378,13 +1324,6 @@ int kernel_row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n, co
     return wide() ? row_half512(a, b, dst, n, p) : row_half(a, b, dst, n, p);
 }
 
-int kernel_row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst, int n,
-                          const KernelParams &p)
-{
-    return wide() ? row_two_thirds512(a, b, odd_row, dst, n, p)
-                  : row_two_thirds(a, b, odd_row, dst, n, p);
-}
-
 int kernel_split(const uint8_t *bgr, uint8_t *const planes[3], int n)
 {
     return wide() ? split512(bgr, planes, n) : split(bgr, planes, n);
@@ -1483,11 +1422,6 @@ int kernel_row(const uint8_t *, uint32_t *, int, const KernelParams &)
     return 0;
 }
 int kernel_row_half(const uint8_t *, const uint8_t *, uint32_t *, int, const KernelParams &)
-{
-    return 0;
-}
-int kernel_row_two_thirds(const uint8_t *, const uint8_t *, bool, uint32_t *, int,
-                          const KernelParams &)
 {
     return 0;
 }

@@ -68,13 +68,6 @@ int kernel_row(const uint8_t *src, uint32_t *dst, int n, const KernelParams &p);
 int kernel_row_half(const uint8_t *a, const uint8_t *b, uint32_t *dst, int n,
                     const KernelParams &p);
 
-// Two thirds of the size: output pixel x of a row from source pixels L = 3⌊x/2⌋ + x mod 2 and
-// L + 1 of the source rows `a` and `b` (rows ⌊3y/2⌋ and the next of output row y), weighted 3:1
-// or 1:3 each way in the fixed point of cv::resize's bilinear vector code, adjusted as above.
-// Odd output rows lean on `b`.
-int kernel_row_two_thirds(const uint8_t *a, const uint8_t *b, bool odd_row, uint32_t *dst, int n,
-                          const KernelParams &p);
-
 // Any scaling, for a ScalePlan that scale_plan_fused() accepts. A source row's bytes to its
 // three channels apart (returns how many leading pixels it did, a multiple of 16); the three
 // channels' sums across for output pixels `from` to `to` (multiples of 8 up to the plan's

@@ -102,30 +102,6 @@ void rows_half(const Frame &src, Frame &dst, const AdjustTables &t, const cv::Ra
     }
 }
 
-// cv::resize's bilinear weights at exactly two thirds, in its vector code's fixed point: each
-// source row first across (3:1 or 1:3, over 16), then down (1536 and 512 of 65536), rounded last.
-void rows_two_thirds(const Frame &src, Frame &dst, const AdjustTables &t, const cv::Range &r)
-{
-    for (int y = r.start; y < r.end; ++y) {
-        const bool odd_row = y % 2 == 1;
-        const uint8_t *a = src.ptr<uint8_t>(3 * y / 2), *b = src.ptr<uint8_t>(3 * y / 2 + 1);
-        auto *d = dst.ptr<uint32_t>(y);
-        int x = kernel_row_two_thirds(a, b, odd_row, d, dst.cols, t.kernel);
-        const int top = odd_row ? 512 : 1536, bottom = 2048 - top;
-        for (; x < dst.cols; ++x) {
-            const int left_w = x % 2 == 0 ? 96 : 32, right_w = 128 - left_w;
-            const int at = 3 * (3 * (x / 2) + x % 2);
-            uint8_t v[3];
-            for (int c = 0; c < 3; ++c) {
-                const int ha = a[at + c] * left_w + a[at + 3 + c] * right_w;
-                const int hb = b[at + c] * left_w + b[at + 3 + c] * right_w;
-                v[c] = uint8_t((((ha * top) >> 16) + ((hb * bottom) >> 16) + 2) >> 2);
-            }
-            d[x] = table_pixel(v[0], v[1], v[2], t);
-        }
-    }
-}
-
 // The rows of sums across that one band of output rows needs, each computed once and only for
 // the output columns x0 to x1 the band writes: the row's bytes combined across, straight from the
 // row where the kernels can, split by channel first elsewhere. Slots are taken by source row
@@ -497,14 +473,6 @@ Frame display_pass(const Frame &bgr, const AdjustTables &t, Frame spare)
     Frame out = reused(bgr.rows, bgr.cols, std::move(spare));
     display_pass_into(bgr, t, whole(out));
     return out;
-}
-
-Frame display_pass_two_thirds(const Frame &bgr, const AdjustTables &t, Frame spare)
-{
-    CV_Assert(bgr.type() == CV_8UC3 && bgr.cols % 3 == 0 && bgr.rows % 3 == 0 && t.simd);
-    return in_bands(
-        bgr.rows / 3 * 2, bgr.cols / 3 * 2,
-        [&](Frame &out, const cv::Range &r) { rows_two_thirds(bgr, out, t, r); }, std::move(spare));
 }
 
 Frame display_pass_half(const Frame &bgr, const AdjustTables &t, Frame spare)

@@ -55,10 +55,6 @@ Frame display_pass(const Frame &bgr, const AdjustTables &t, Frame spare = {});
 // half the size, in the same single pass as the adjustments. Only for tables with `simd` set.
 Frame display_pass_half(const Frame &bgr, const AdjustTables &t, Frame spare = {});
 
-// The same at two thirds of the size (`bgr` with sizes multiples of 3 and even thirds: 1080p
-// into 720p, 4K into 1440p), equal to cv::resize's bilinear result at exactly that size.
-Frame display_pass_two_thirds(const Frame &bgr, const AdjustTables &t, Frame spare = {});
-
 // `bgr` (CV_8UC3, plan.sw × plan.sh) scaled to plan.dw × plan.dh as a new display frame,
 // adjusted by `t`, in one pass: equal to cv::resize with the plan's interpolation, then the
 // adjustments. Only for tables with `simd` set and a plan that scale_plan_fused() accepts.

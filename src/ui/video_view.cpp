@@ -58,19 +58,19 @@ void VideoView::set_frame(const Frame &bgr, Backdrop when)
 
     const Letterbox b = letterbox(pw, ph, bgr.cols, bgr.rows);
     // One pass from the source to the layout painting copies, scaling and adjusting on the way;
-    // exactly half and two thirds of the size (4K into 1080p, 1080p into 720p) have passes of
-    // their own. Without the vector kernels, OpenCV scales and the pass adjusts.
+    // exactly half the size (4K into 1080p) has a pass of its own. Two thirds go by the plan:
+    // made in the paint, with no copy of the display frame, they took two thirds of the time of
+    // their own pass. Without the vector kernels, OpenCV scales and the pass adjusts.
     const bool half = _tables.simd && bgr.cols == 2 * b.dw && bgr.rows == 2 * b.dh;
-    const bool two_thirds = _tables.simd && 2 * bgr.cols == 3 * b.dw && 2 * bgr.rows == 3 * b.dh;
-    const bool scaled = _tables.simd && !half && !two_thirds
-        && (bgr.cols != b.dw || bgr.rows != b.dh) && _fused_plan(bgr.cols, bgr.rows, b);
+    const bool scaled = _tables.simd && !half && (bgr.cols != b.dw || bgr.rows != b.dh)
+        && _fused_plan(bgr.cols, bgr.rows, b);
     _image = QImage(); // never left wrapping a buffer that may be gone
     // Scaled by the plan or shown as it is, the picture is made while painting, straight into
     // the window's pixels where the painter allows it (a 4K frame copied once less), else on
-    // demand into the display frame. Exact halves and two thirds are made here.
-    _pending = scaled                                                  ? Pass::Scaled
-        : !half && !two_thirds && bgr.cols == b.dw && bgr.rows == b.dh ? Pass::Full
-                                                                       : Pass::None;
+    // demand into the display frame. Exact halves are made here.
+    _pending = scaled                                   ? Pass::Scaled
+        : !half && bgr.cols == b.dw && bgr.rows == b.dh ? Pass::Full
+                                                        : Pass::None;
     if (_pending != Pass::None) {
         _frame = Frame();
     } else {
@@ -79,8 +79,6 @@ void VideoView::set_frame(const Frame &bgr, Backdrop when)
         Frame spare = std::move(_frame);
         _frame = Frame();
         Frame shown = half ? display_pass_half(bgr, _tables, std::move(spare))
-            : two_thirds   ? display_pass_two_thirds(bgr, _tables, std::move(spare))
-            : scaled       ? display_pass_scaled(bgr, _plan, _tables, std::move(spare))
                            : display_pass(scale_for_display(bgr, b), _tables, std::move(spare));
         _frame = std::move(shown);
         _image = _qimage(_frame);

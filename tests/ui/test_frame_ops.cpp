@@ -104,8 +104,6 @@ private slots:
     void adjusted_frame_equals_opencv();
     void half_pass_equals_resize_then_pass_data();
     void half_pass_equals_resize_then_pass();
-    void two_thirds_pass_equals_resize_then_pass_data();
-    void two_thirds_pass_equals_resize_then_pass();
     void scaled_pass_equals_resize_then_pass_data();
     void scaled_pass_equals_resize_then_pass();
     void scaled_pass_rounds_row_ends_as_opencv();
@@ -501,43 +499,6 @@ void TestFrameOps::half_pass_equals_resize_then_pass()
     }
 }
 
-void TestFrameOps::two_thirds_pass_equals_resize_then_pass_data()
-{
-    QTest::addColumn<QSize>("size"); // of the source, multiples of 3
-    QTest::addColumn<bool>("view"); // a region of a larger frame, rows not contiguous
-    QTest::newRow("1080p into 720p") << QSize(1920, 1080) << false;
-    QTest::newRow("4K into 1440p") << QSize(3840, 2160) << false;
-    QTest::newRow("odd thirds") << QSize(1011, 57) << false;
-    QTest::newRow("the smallest") << QSize(3, 3) << false;
-    QTest::newRow("shorter than one vector") << QSize(27, 6) << false;
-    QTest::newRow("a region of a frame") << QSize(999, 141) << true;
-}
-
-void TestFrameOps::two_thirds_pass_equals_resize_then_pass()
-{
-    QFETCH(QSize, size);
-    QFETCH(bool, view);
-    if (!display_kernels_available())
-        QSKIP("this processor has no AVX2 and FMA; the view scales with OpenCV");
-    const Frame src = random_source(size, view, uint64_t(size.width() * 7877 + size.height()));
-    Frame scaled;
-    cv::resize(src, scaled, cv::Size(size.width() / 3 * 2, size.height() / 3 * 2), 0, 0,
-               cv::INTER_LINEAR);
-    for (const auto &[bright, contrast, sat] :
-         {std::tuple {0, 1.0, 1.0}, {20, 1.3, 1.4}, {-60, 0.7, 0.0}, {0, 1.0, 1.9}}) {
-        for (const KernelLevel level : kernel_levels()) {
-            const AtLevel at(level);
-            const AdjustTables t = make_adjust_tables(bright, contrast, sat);
-            QVERIFY(t.simd);
-            const Frame got = display_pass_two_thirds(src, t);
-            QCOMPARE(got.size(), scaled.size());
-            const QByteArray diff
-                = first_difference(got, reference_display(scaled, bright, contrast, sat));
-            QVERIFY2(diff.isEmpty(), QByteArray(level_name(level)).append(diff).constData());
-        }
-    }
-}
-
 void TestFrameOps::scaled_pass_equals_resize_then_pass_data()
 {
     QTest::addColumn<QSize>("from");
@@ -554,6 +515,9 @@ void TestFrameOps::scaled_pass_equals_resize_then_pass_data()
     QTest::newRow("720p into 1440p") << QSize(1280, 720) << QSize(2560, 1440) << false;
     QTest::newRow("480p into 1080p") << QSize(720, 480) << QSize(1620, 1080) << false;
     QTest::newRow("4K into 1366x768") << QSize(3840, 2160) << QSize(1366, 768) << false;
+    QTest::newRow("1080p into 720p, two thirds") << QSize(1920, 1080) << QSize(1280, 720) << false;
+    QTest::newRow("4K into 1440p, two thirds") << QSize(3840, 2160) << QSize(2560, 1440) << false;
+    QTest::newRow("odd thirds") << QSize(1011, 57) << QSize(674, 38) << false;
     QTest::newRow("odd, up a little") << QSize(101, 37) << QSize(103, 41) << false;
     QTest::newRow("odd, up") << QSize(67, 29) << QSize(211, 91) << false;
     QTest::newRow("odd, down") << QSize(333, 97) << QSize(121, 35) << false;
@@ -566,6 +530,7 @@ void TestFrameOps::scaled_pass_equals_resize_then_pass_data()
         QTest::addRow("%d wide, up", w) << QSize(11, 5) << QSize(w, 9) << false;
     QTest::newRow("a region of a frame, up") << QSize(355, 71) << QSize(600, 120) << true;
     QTest::newRow("a region of a frame, down") << QSize(355, 71) << QSize(250, 50) << true;
+    QTest::newRow("a region of a frame, two thirds") << QSize(999, 141) << QSize(666, 94) << true;
 }
 
 void TestFrameOps::scaled_pass_equals_resize_then_pass()
