@@ -518,6 +518,7 @@ void TestFrameOps::scaled_pass_equals_resize_then_pass_data()
     QTest::newRow("1080p into 720p, two thirds") << QSize(1920, 1080) << QSize(1280, 720) << false;
     QTest::newRow("4K into 1440p, two thirds") << QSize(3840, 2160) << QSize(2560, 1440) << false;
     QTest::newRow("odd thirds") << QSize(1011, 57) << QSize(674, 38) << false;
+    QTest::newRow("two thirds, shorter than two steps") << QSize(27, 6) << QSize(18, 4) << false;
     QTest::newRow("odd, up a little") << QSize(101, 37) << QSize(103, 41) << false;
     QTest::newRow("odd, up") << QSize(67, 29) << QSize(211, 91) << false;
     QTest::newRow("odd, down") << QSize(333, 97) << QSize(121, 35) << false;
