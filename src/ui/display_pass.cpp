@@ -86,13 +86,15 @@ void rows_full(const Frame &src, const RowsOut &out, const AdjustTables &t, cons
     }
 }
 
-void rows_half(const Frame &src, Frame &dst, const AdjustTables &t, const cv::Range &r)
+void rows_half(const Frame &src, const RowsOut &out, const AdjustTables &t, const cv::Range &r)
 {
+    const int n = out.x1 - out.x0;
     for (int y = r.start; y < r.end; ++y) {
-        const uint8_t *a = src.ptr<uint8_t>(2 * y), *b = src.ptr<uint8_t>(2 * y + 1);
-        auto *d = dst.ptr<uint32_t>(y);
-        int x = kernel_row_half(a, b, d, dst.cols, t.kernel);
-        for (; x < dst.cols; ++x) {
+        const uint8_t *a = src.ptr<uint8_t>(2 * y) + 6 * out.x0,
+                      *b = src.ptr<uint8_t>(2 * y + 1) + 6 * out.x0;
+        uint32_t *d = out.at(y);
+        int x = kernel_row_half(a, b, d, n, t.kernel);
+        for (; x < n; ++x) {
             const uint8_t *p = a + 6 * x, *q = b + 6 * x;
             uint8_t mean[3];
             for (int c = 0; c < 3; ++c)
@@ -393,14 +395,6 @@ DisplayArea whole(Frame &f)
     return {f.data, f.step[0], 0, 0, f.cols, f.rows};
 }
 
-// A new display frame of rows × cols whose row bands `fill(out, range)` writes on OpenCV's threads.
-template<class Fill> Frame in_bands(int rows, int cols, const Fill &fill, Frame spare)
-{
-    Frame out = reused(rows, cols, std::move(spare));
-    run_bands(cv::Range(0, rows), cols, [&](const cv::Range &r) { fill(out, r); });
-    return out;
-}
-
 } // namespace
 
 AdjustTables make_adjust_tables(const std::optional<Lut> &lut, double sat)
@@ -477,10 +471,20 @@ Frame display_pass(const Frame &bgr, const AdjustTables &t, Frame spare)
 
 Frame display_pass_half(const Frame &bgr, const AdjustTables &t, Frame spare)
 {
-    CV_Assert(bgr.type() == CV_8UC3 && bgr.cols % 2 == 0 && bgr.rows % 2 == 0 && t.simd);
-    return in_bands(
-        bgr.rows / 2, bgr.cols / 2,
-        [&](Frame &out, const cv::Range &r) { rows_half(bgr, out, t, r); }, std::move(spare));
+    Frame out = reused(bgr.rows / 2, bgr.cols / 2, std::move(spare));
+    display_pass_half_into(bgr, t, whole(out));
+    return out;
+}
+
+void display_pass_half_into(const Frame &bgr, const AdjustTables &t, const DisplayArea &to)
+{
+    CV_Assert(bgr.type() == CV_8UC3 && bgr.cols % 2 == 0 && bgr.rows % 2 == 0 && t.simd
+              && 0 <= to.x0 && to.x0 <= to.x1 && to.x1 <= bgr.cols / 2 && 0 <= to.y0
+              && to.y0 <= to.y1 && to.y1 <= bgr.rows / 2);
+    if (to.x1 == to.x0 || to.y1 == to.y0)
+        return;
+    run_bands(cv::Range(to.y0, to.y1), to.x1 - to.x0,
+              [&](const cv::Range &r) { rows_half(bgr, RowsOut::area(to), t, r); });
 }
 
 Frame display_pass_scaled(const Frame &bgr, const ScalePlan &plan, const AdjustTables &t,

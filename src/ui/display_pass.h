@@ -72,9 +72,10 @@ struct DisplayArea
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-// display_pass and display_pass_scaled for that area of the picture alone, into `to`: the same
-// pixels as the frames they return.
+// display_pass, display_pass_half and display_pass_scaled for that area of the picture alone,
+// into `to`: the same pixels as the frames they return.
 void display_pass_into(const Frame &bgr, const AdjustTables &t, const DisplayArea &to);
+void display_pass_half_into(const Frame &bgr, const AdjustTables &t, const DisplayArea &to);
 void display_pass_scaled_into(const Frame &bgr, const ScalePlan &plan, const AdjustTables &t,
                               const DisplayArea &to);
 

@@ -58,19 +58,20 @@ void VideoView::set_frame(const Frame &bgr, Backdrop when)
 
     const Letterbox b = letterbox(pw, ph, bgr.cols, bgr.rows);
     // One pass from the source to the layout painting copies, scaling and adjusting on the way;
-    // exactly half the size (4K into 1080p) has a pass of its own. Two thirds go by the plan:
-    // made in the paint, with no copy of the display frame, they took two thirds of the time of
-    // their own pass. Without the vector kernels, OpenCV scales and the pass adjusts.
+    // exactly half the size (4K into 1080p) has a pass of its own, any other ratio the plan's.
+    // Without the vector kernels, OpenCV scales and the pass adjusts.
     const bool half = _tables.simd && bgr.cols == 2 * b.dw && bgr.rows == 2 * b.dh;
     const bool scaled = _tables.simd && !half && (bgr.cols != b.dw || bgr.rows != b.dh)
         && _fused_plan(bgr.cols, bgr.rows, b);
     _image = QImage(); // never left wrapping a buffer that may be gone
-    // Scaled by the plan or shown as it is, the picture is made while painting, straight into
-    // the window's pixels where the painter allows it (a 4K frame copied once less), else on
-    // demand into the display frame. Exact halves are made here.
-    _pending = scaled                                   ? Pass::Scaled
-        : !half && bgr.cols == b.dw && bgr.rows == b.dh ? Pass::Full
-                                                        : Pass::None;
+    // The picture is made while painting, straight into the window's pixels where the painter
+    // allows it (a display frame copied there had been a seventh of an exact half's time, a
+    // third of two thirds'), else on demand into the display frame. Only what the library
+    // scales is made here.
+    _pending = half                            ? Pass::Half
+        : scaled                               ? Pass::Scaled
+        : bgr.cols == b.dw && bgr.rows == b.dh ? Pass::Full
+                                               : Pass::None;
     if (_pending != Pass::None) {
         _frame = Frame();
     } else {
@@ -78,8 +79,7 @@ void VideoView::set_frame(const Frame &bgr, Backdrop when)
         // a screenshot keeping it gets a new one instead).
         Frame spare = std::move(_frame);
         _frame = Frame();
-        Frame shown = half ? display_pass_half(bgr, _tables, std::move(spare))
-                           : display_pass(scale_for_display(bgr, b), _tables, std::move(spare));
+        Frame shown = display_pass(scale_for_display(bgr, b), _tables, std::move(spare));
         _frame = std::move(shown);
         _image = _qimage(_frame);
         _image.setDevicePixelRatio(dpr);
@@ -99,6 +99,7 @@ const Frame &VideoView::display_frame() const
 {
     if (_pending != Pass::None) {
         _frame = _pending == Pass::Scaled ? display_pass_scaled(_src, _plan, _tables)
+            : _pending == Pass::Half      ? display_pass_half(_src, _tables)
                                           : display_pass(_src, _tables);
         _image = _qimage(_frame);
         _image.setDevicePixelRatio(_dpr);
@@ -150,6 +151,8 @@ bool VideoView::_paint_into(QPainter &p, const QRegion &covered)
                               r.bottom() + 1 - picture.top()};
         if (_pending == Pass::Scaled)
             display_pass_scaled_into(_src, _plan, _tables, to);
+        else if (_pending == Pass::Half)
+            display_pass_half_into(_src, _tables, to);
         else
             display_pass_into(_src, _tables, to);
     }

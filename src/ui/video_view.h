@@ -93,7 +93,7 @@ private:
     Clock _clock;
     Frame _src;
     // The pass the current source still waits for: none once _frame holds it.
-    enum class Pass { None, Full, Scaled };
+    enum class Pass { None, Full, Half, Scaled };
     mutable Pass _pending = Pass::None;
     mutable Frame _frame;
     mutable QImage _image; // wraps _frame; replaced together with it

@@ -365,15 +365,18 @@ void TestVideoView::paints_straight_into_an_image_data()
     QTest::addColumn<int>("bright");
     QTest::addColumn<double>("sat");
     QTest::addColumn<int>("format");
-    // Enlarged (bicubic), reduced (bilinear) and shown as it is, neutral and adjusted, odd sizes
-    // and bars, into the formats backing stores use; the region painted is cut as a panel's
-    // neighbours cut it.
+    // Enlarged (bicubic), reduced (bilinear, also exactly by half and two thirds) and shown as it
+    // is, neutral and adjusted, odd sizes and bars, into the formats backing stores use; the
+    // region painted is cut as a panel's neighbours cut it.
     const int rgb32 = QImage::Format_RGB32, premul = QImage::Format_ARGB32_Premultiplied;
     QTest::newRow("enlarged, adjusted") << QSize(97, 55) << QSize(301, 170) << 20 << 1.4 << rgb32;
     QTest::newRow("enlarged, neutral") << QSize(97, 55) << QSize(301, 170) << 0 << 1.0 << premul;
     QTest::newRow("enlarged, pillarbox")
         << QSize(60, 45) << QSize(333, 170) << -30 << 0.5 << premul;
     QTest::newRow("reduced, adjusted") << QSize(301, 170) << QSize(203, 117) << 20 << 1.4 << rgb32;
+    QTest::newRow("halved, adjusted") << QSize(402, 234) << QSize(201, 117) << 20 << 1.4 << premul;
+    QTest::newRow("two thirds, adjusted")
+        << QSize(300, 171) << QSize(200, 114) << -10 << 0.6 << rgb32;
     QTest::newRow("as it is, adjusted") << QSize(301, 170) << QSize(301, 170) << 20 << 1.4 << rgb32;
     QTest::newRow("as it is, neutral") << QSize(301, 170) << QSize(301, 170) << 0 << 1.0 << rgb32;
     QTest::newRow("as it is, letterbox")
