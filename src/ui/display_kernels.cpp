@@ -474,12 +474,13 @@ ORLAVO_AVX2 void across_cubic(const uint8_t *const planes[3], float *const out[3
     }
 }
 
-// The first step from `from` whose second window starts 16 bytes or more into the row.
-int first_wide(const AcrossTables &t, int from, int to)
+// The first step of two groups of `group` pixels from `from` whose second window starts 16 bytes
+// or more into the row, where `two_wide` can take it.
+int first_wide(const int32_t *window, int group, int from, int to)
 {
     int x = from;
-    while (x < to && t.window[size_t(x) / 4 + 1] < 16)
-        x += 8;
+    while (x + 2 * group <= to && window[size_t(x / group) + 1] < 16)
+        x += 2 * group;
     return x;
 }
 
@@ -489,7 +490,7 @@ ORLAVO_AVX2 void across_linear(const uint8_t *const planes[3], int16_t *const ou
     if (t.paired) {
         across_linear<Halves::one>(planes, out, t, from, to);
     } else {
-        const int wide = first_wide(t, from, to);
+        const int wide = first_wide(t.window, 4, from, to);
         across_linear<Halves::two>(planes, out, t, from, wide);
         across_linear<Halves::two_wide>(planes, out, t, wide, to);
     }
@@ -559,10 +560,7 @@ ORLAVO_AVX2 void across_eight(const uint8_t *const planes[3], int16_t *const out
 ORLAVO_AVX2 void across_eight(const uint8_t *const planes[3], int16_t *const out[3],
                               const EightTables &t, int from, int to)
 {
-    // `two_wide` once the second group's window is 16 bytes or more into the row.
-    int wide = from;
-    while (wide + 16 <= to && t.window[size_t(wide) / 8 + 1] < 16)
-        wide += 16;
+    const int wide = first_wide(t.window, 8, from, to);
     across_eight<Halves::two>(planes, out, t, from, wide);
     across_eight<Halves::two_wide>(planes, out, t, wide, to);
 }

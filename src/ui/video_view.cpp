@@ -65,9 +65,9 @@ void VideoView::set_frame(const Frame &bgr, Backdrop when)
         && _fused_plan(bgr.cols, bgr.rows, b);
     _image = QImage(); // never left wrapping a buffer that may be gone
     // The picture is made while painting, straight into the window's pixels where the painter
-    // allows it (a display frame copied there had been a seventh of an exact half's time, a
-    // third of two thirds'), else on demand into the display frame. Only what the library
-    // scales is made here.
+    // allows it (made here into a display frame that the paint copied, exact halves had taken a
+    // seventh longer), else on demand into the display frame. Only what the library scales is
+    // made here.
     _pending = half                            ? Pass::Half
         : scaled                               ? Pass::Scaled
         : bgr.cols == b.dw && bgr.rows == b.dh ? Pass::Full
