@@ -33,6 +33,15 @@ namespace {
 constexpr int PANEL_W = 372;
 constexpr int PANEL_MARGIN = 14;
 constexpr int FRAMES = 3; // sources rotated so that no run reads a frame the last one left warm
+// Bytes that the frames read from memory rotate through: several times any last-level cache, so
+// that each is read from memory, not from the cache the runs before left it in.
+constexpr size_t PAST_CACHE = size_t(256) << 20;
+
+// How many buffers of `bytes` it takes to go past the cache.
+size_t past_cache(size_t bytes)
+{
+    return std::max<size_t>(FRAMES, (PAST_CACHE + bytes - 1) / bytes);
+}
 
 struct Adjust
 {
@@ -44,17 +53,17 @@ constexpr Adjust NEUTRAL {};
 constexpr Adjust MOVED {20, 1.3, 1.4};
 
 // Smooth ramps with some noise: the pixels a camera gives, not a solid colour.
-std::vector<Frame> sources(int w, int h)
+std::vector<Frame> sources(int w, int h, size_t count = FRAMES)
 {
     std::vector<Frame> out;
     cv::RNG rng(7);
-    for (int k = 0; k < FRAMES; ++k) {
+    for (size_t k = 0; k < count; ++k) {
         Frame f(h, w, CV_8UC3);
         for (int y = 0; y < h; ++y) {
             auto *row = f.ptr<cv::Vec3b>(y);
             for (int x = 0; x < w; ++x)
                 row[x] = cv::Vec3b(uchar((x * 255) / w), uchar((y * 255) / h),
-                                   uchar(((x + y + 40 * k) * 255) / (w + h)));
+                                   uchar(((x + y + 40 * int(k % FRAMES)) * 255) / (w + h)));
         }
         Frame noise(h, w, CV_8UC3);
         rng.fill(noise, cv::RNG::NORMAL, 0, 8);
@@ -96,7 +105,8 @@ double memcpy_ms(const std::vector<Frame> &src, int runs)
 }
 
 // `run` and one memcpy of the same source frame, timed in turn, so that both see the same state of
-// a shared machine: the medians of each, and the median of the ratios of each pair.
+// a shared machine: the medians of each, and the median of the ratios of each pair. `run(i)` reads
+// frame i modulo the number of frames; the copies rotate through as many buffers.
 struct Paired
 {
     double ms, copy_ms, ratio;
@@ -105,18 +115,23 @@ Paired paired_ms(int runs, const std::vector<Frame> &src, const std::function<vo
                  size_t copy_bytes = 0)
 {
     const size_t bytes = std::max(copy_bytes, src[0].total() * src[0].elemSize());
-    std::vector<unsigned char> dst(bytes);
-    // What is copied: the frames themselves, or as many buffers of the larger size.
-    std::vector<std::vector<unsigned char>> from;
-    if (bytes > src[0].total() * src[0].elemSize())
-        for (int k = 0; k < FRAMES; ++k)
-            from.emplace_back(bytes, static_cast<unsigned char>(k));
+    // What is copied: the frames themselves, or, as many or past the cache as they are, buffers
+    // of the larger size; into a buffer of its own each, when the frames are past the cache.
+    const bool cold = src.size() > size_t(FRAMES);
+    const size_t buffers
+        = bytes > src[0].total() * src[0].elemSize() ? (cold ? past_cache(bytes) : FRAMES) : 0;
+    std::vector<std::vector<unsigned char>> from, to(cold ? past_cache(bytes) : 1);
+    for (size_t k = 0; k < buffers; ++k)
+        from.emplace_back(bytes, static_cast<unsigned char>(k));
+    for (auto &d : to)
+        d.assign(bytes, 0);
     std::vector<double> path, copy, ratio;
     QElapsedTimer clock;
     for (int i = -3; i < runs; ++i) {
-        const size_t k = size_t(i + 3) % FRAMES;
+        const size_t k = size_t(i + 3);
         clock.start();
-        std::memcpy(dst.data(), from.empty() ? src[k].data : from[k].data(), bytes);
+        std::memcpy(to[k % to.size()].data(),
+                    from.empty() ? src[k % src.size()].data : from[k % from.size()].data(), bytes);
         const double c = double(clock.nsecsElapsed()) / 1e6;
         clock.start();
         run(i + 3);
@@ -193,8 +208,9 @@ void display_path(const char *name, QSize src_size, QSize view_size, Adjust a, i
 
 // The screens and sources players have: set_frame and one paint into an ARGB32_Premultiplied
 // image, brightness, contrast and saturation moved, against one memcpy of the larger of the
-// source frame (3 bytes a pixel) and the painted frame (4 bytes a pixel); beside it the share that
-// adjusting and writing the picture's pixels takes alone, and the same frame scaled by
+// source frame (3 bytes a pixel) and the painted frame (4 bytes a pixel); beside it the same with
+// nothing adjusted, the same with the frames and the memcpy's buffers read from memory, the share
+// that adjusting and writing the picture's pixels takes alone, and the same frame scaled by
 // cv::resize and then made by the display pass, as the view did before it scaled in its own pass.
 void screens(int runs)
 {
@@ -216,11 +232,12 @@ void screens(int runs)
         char name[96];
         std::snprintf(name, sizeof name, "%dx%d -> %dx%d adjusted", c.from.width(), c.from.height(),
                       c.to.width(), c.to.height());
-        const auto path = [&](Rig &r) {
+        const auto path = [&](Rig &r, const std::vector<Frame> &frames = {}) {
+            const std::vector<Frame> &f = frames.empty() ? src : frames;
             return paired_ms(
-                runs, src,
+                runs, f,
                 [&](int i) {
-                    r.view.set_frame(src[size_t(i % FRAMES)]);
+                    r.view.set_frame(f[size_t(i) % f.size()]);
                     r.paint();
                 },
                 painted);
@@ -233,6 +250,14 @@ void screens(int runs)
             row("  the same, AVX2 kernels", path(narrow));
             set_display_kernel_level(KernelLevel::avx512);
         }
+        // What the scaling alone costs against the same yardstick: nothing adjusted.
+        Rig neutral(c.to.width(), c.to.height(), NEUTRAL);
+        row("  the same, nothing adjusted", path(neutral));
+        // Both the path and the memcpy reading frames from memory, as a frame the card has just
+        // delivered may be, where the three frames above stay in a large cache.
+        const size_t source_bytes = src[0].total() * src[0].elemSize();
+        row("  the same, frames from memory",
+            path(rig, sources(c.from.width(), c.from.height(), past_cache(source_bytes))));
         const Letterbox b = letterbox(c.to.width(), c.to.height(), c.from.width(), c.from.height());
         row("  of which adjusting and writing alone",
             adjusting_ms(runs, src, {b.dw, b.dh}, moved, painted));
