@@ -116,8 +116,11 @@ Paired paired_ms(int runs, const std::vector<Frame> &src, const std::function<vo
 {
     const size_t bytes = std::max(copy_bytes, src[0].total() * src[0].elemSize());
     // What is copied: the frames themselves, or, as many or past the cache as they are, buffers
-    // of the larger size; into a buffer of its own each, when the frames are past the cache.
+    // of the larger size; into a buffer of its own each, when the frames are past the cache. Those
+    // copy a frame the run does not read until half the frames later, where the three in cache
+    // copy the very frame the run then reads.
     const bool cold = src.size() > size_t(FRAMES);
+    const size_t ahead = cold ? src.size() / 2 : 0;
     const size_t buffers
         = bytes > src[0].total() * src[0].elemSize() ? (cold ? past_cache(bytes) : FRAMES) : 0;
     std::vector<std::vector<unsigned char>> from, to(cold ? past_cache(bytes) : 1);
@@ -131,7 +134,9 @@ Paired paired_ms(int runs, const std::vector<Frame> &src, const std::function<vo
         const size_t k = size_t(i + 3);
         clock.start();
         std::memcpy(to[k % to.size()].data(),
-                    from.empty() ? src[k % src.size()].data : from[k % from.size()].data(), bytes);
+                    from.empty() ? src[(k + ahead) % src.size()].data
+                                 : from[k % from.size()].data(),
+                    bytes);
         const double c = double(clock.nsecsElapsed()) / 1e6;
         clock.start();
         run(i + 3);
