@@ -114,20 +114,20 @@ struct Paired
 Paired paired_ms(int runs, const std::vector<Frame> &src, const std::function<void(int)> &run,
                  size_t copy_bytes = 0)
 {
-    const size_t bytes = std::max(copy_bytes, src[0].total() * src[0].elemSize());
+    const size_t frame_bytes = src[0].total() * src[0].elemSize();
+    const size_t bytes = std::max(copy_bytes, frame_bytes);
     // What is copied: the frames themselves, or, as many or past the cache as they are, buffers
     // of the larger size; into a buffer of its own each, when the frames are past the cache. Those
     // copy a frame the run does not read until half the frames later, where the three in cache
     // copy the very frame the run then reads.
     const bool cold = src.size() > size_t(FRAMES);
-    const size_t ahead = cold ? src.size() / 2 : 0;
-    const size_t buffers
-        = bytes > src[0].total() * src[0].elemSize() ? (cold ? past_cache(bytes) : FRAMES) : 0;
-    std::vector<std::vector<unsigned char>> from, to(cold ? past_cache(bytes) : 1);
-    for (size_t k = 0; k < buffers; ++k)
-        from.emplace_back(bytes, static_cast<unsigned char>(k));
-    for (auto &d : to)
-        d.assign(bytes, 0);
+    const size_t copies = cold ? past_cache(bytes) : FRAMES, ahead = cold ? src.size() / 2 : 0;
+    std::vector<std::vector<unsigned char>> from;
+    if (bytes > frame_bytes)
+        for (size_t k = 0; k < copies; ++k)
+            from.emplace_back(bytes, static_cast<unsigned char>(k));
+    std::vector<std::vector<unsigned char>> to(cold ? copies : 1,
+                                               std::vector<unsigned char>(bytes));
     std::vector<double> path, copy, ratio;
     QElapsedTimer clock;
     for (int i = -3; i < runs; ++i) {
@@ -237,8 +237,7 @@ void screens(int runs)
         char name[96];
         std::snprintf(name, sizeof name, "%dx%d -> %dx%d adjusted", c.from.width(), c.from.height(),
                       c.to.width(), c.to.height());
-        const auto path = [&](Rig &r, const std::vector<Frame> &frames = {}) {
-            const std::vector<Frame> &f = frames.empty() ? src : frames;
+        const auto path = [&](Rig &r, const std::vector<Frame> &f) {
             return paired_ms(
                 runs, f,
                 [&](int i) {
@@ -247,22 +246,23 @@ void screens(int runs)
                 },
                 painted);
         };
-        row(name, path(rig));
+        row(name, path(rig, src));
         if (display_kernels_best() == KernelLevel::avx512) {
             // The same path on the kernels of processors without AVX-512, in the same run.
             set_display_kernel_level(KernelLevel::avx2);
             Rig narrow(c.to.width(), c.to.height(), MOVED);
-            row("  the same, AVX2 kernels", path(narrow));
+            row("  the same, AVX2 kernels", path(narrow, src));
             set_display_kernel_level(KernelLevel::avx512);
         }
         // What the scaling alone costs against the same yardstick: nothing adjusted.
         Rig neutral(c.to.width(), c.to.height(), NEUTRAL);
-        row("  the same, nothing adjusted", path(neutral));
+        row("  the same, nothing adjusted", path(neutral, src));
         // Both the path and the memcpy reading frames from memory, as a frame the card has just
         // delivered may be, where the three frames above stay in a large cache.
-        const size_t source_bytes = src[0].total() * src[0].elemSize();
         row("  the same, frames from memory",
-            path(rig, sources(c.from.width(), c.from.height(), past_cache(source_bytes))));
+            path(rig,
+                 sources(c.from.width(), c.from.height(),
+                         past_cache(src[0].total() * src[0].elemSize()))));
         const Letterbox b = letterbox(c.to.width(), c.to.height(), c.from.width(), c.from.height());
         row("  of which adjusting and writing alone",
             adjusting_ms(runs, src, {b.dw, b.dh}, moved, painted));

@@ -78,9 +78,7 @@ void VideoView::set_frame(const Frame &bgr, Backdrop when)
         // The last display frame is written over when nobody but the view holds it (a test or
         // a screenshot keeping it gets a new one instead).
         Frame spare = std::move(_frame);
-        _frame = Frame();
-        Frame shown = display_pass(scale_for_display(bgr, b), _tables, std::move(spare));
-        _frame = std::move(shown);
+        _frame = display_pass(scale_for_display(bgr, b), _tables, std::move(spare));
         _image = _qimage(_frame);
         _image.setDevicePixelRatio(dpr);
     }
