@@ -2,6 +2,7 @@
 #include "capture/capture_thread.h"
 #include "common/asset_path.h"
 #include "ui/app_font.h"
+#include "window/console_quiet.h"
 #include "window/main_window.h"
 #include "window/quit_signals.h"
 #include "window/single_instance.h"
@@ -73,6 +74,8 @@ int main(int argc, char *argv[])
 {
     // Before any thread: the quit signals then reach no thread but through the window's reader.
     QuitSignals::hold_back();
+    // Before the application object, which has things to say about the session already.
+    quiet_console();
 #ifdef _WIN32
     set_app_identity();
     _boost_windows_timing(true);

@@ -264,6 +264,7 @@ private:
     // Persistence.
     void _restore_settings();
     void _restore_place();
+    void _keep_absent_card(const QString &name);
     void _schedule_save();
     void _save_settings();
     void _report_save(bool landed);

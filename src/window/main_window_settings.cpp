@@ -1,8 +1,8 @@
 // The user's choices kept across starts, in the settings file.
 #include "main_window.h"
 
-#include "settings_landed.h"
 #include "card_choices.h"
+#include "settings_landed.h"
 #include "settings_values.h"
 #include "status_line.h"
 #include "ui/glass_combo.h"
@@ -76,8 +76,9 @@ void MainWindow::_restore_settings()
     // Lists quietly: the constructor applies the restored choices once, afterwards.
     for (const PersistedList &l : p.lists) {
         const std::optional<QString> text = read_text(*settings, l.key);
-        if (text && !text->isEmpty())
-            select_silently(l.control, *text);
+        if (text && !text->isEmpty() && !select_silently(l.control, *text)
+            && l.control == ListControl(cb_device) && *text != PATTERN_LABEL)
+            _keep_absent_card(*text);
     }
     // Sliders aloud: their handlers carry the values to the audio pipe and the view before
     // anything starts. The slider clamps to its range.
@@ -96,6 +97,20 @@ void MainWindow::_restore_settings()
             l.control);
     for (const PersistedSlider &s : p.sliders)
         connect(s.slider, &QSlider::valueChanged, this, &MainWindow::_schedule_save);
+}
+
+// A card chosen before and missing at this start stays the choice, shown absent: it is saved by
+// its name as it was, and the worker opens it by that name as soon as it is plugged in.
+void MainWindow::_keep_absent_card(const QString &name)
+{
+    DeviceList found;
+    for (const CardEntry &e : cards_of(*cb_device).entries)
+        if (e.index && !e.absent)
+            found.push_back({*e.index, e.name});
+    // No number of its own yet: the worker finds the card by its name alone.
+    const CardChoices next = cards_after_reading(found, {-1, name.toStdString(), true});
+    const QSignalBlocker quiet(cb_device);
+    show_cards(*cb_device, next);
 }
 
 // The window is kept as what a start gives back: the size of its content, and its position only

@@ -1,5 +1,7 @@
 #include "settings_values.h"
 
+#include "window_place.h"
+
 #include <QMetaType>
 #include <QVariant>
 
@@ -45,6 +47,6 @@ std::optional<bool> read_bool(const QSettings &s, const QString &key)
 bool usable_window_geometry(const QRect &g, const QRect &screens, QSize start)
 {
     const QSize bound = start.expandedTo(screens.size());
-    return g.width() >= 1 && g.height() >= 1 && g.width() <= bound.width()
-        && g.height() <= bound.height() && screens.intersects(g);
+    return g.width() >= MIN_WINDOW_SIZE.width() && g.height() >= MIN_WINDOW_SIZE.height()
+        && g.width() <= bound.width() && g.height() <= bound.height() && screens.intersects(g);
 }

@@ -15,7 +15,7 @@ std::optional<QString> read_text(const QSettings &s, const QString &key);
 std::optional<int> read_int(const QSettings &s, const QString &key);
 std::optional<bool> read_bool(const QSettings &s, const QString &key);
 
-// Whether a window restored to `g` can be seen and used: not empty, no larger than its start
-// size or the screens' area `screens`, and at least partly on it. Qt restores any rectangle a
-// saved geometry holds, an empty or huge one too.
+// Whether a window restored to `g` can be seen and used: no smaller than MIN_WINDOW_SIZE, no larger
+// than its start size or the screens' area `screens`, and at least partly on it. Qt restores any
+// rectangle a saved geometry holds, an empty or huge one too.
 bool usable_window_geometry(const QRect &g, const QRect &screens, QSize start);

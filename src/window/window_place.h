@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
+
+// The smallest window a saved size gives back: below it the panel and the first run's cards no
+// longer fit, and a window shrunk by accident would be saved back that way at every close.
+inline constexpr QSize MIN_WINDOW_SIZE {480, 270};
 
 // Where the window stands on the desktop, as plain functions of the screen and the platform.
 

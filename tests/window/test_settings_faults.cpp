@@ -474,6 +474,12 @@ void TestSettingsFaults::damaged_file_data()
         << QByteArray("[General]\nwindow_width=700\n") << QVariantMap {};
     QTest::newRow("window of no size")
         << QByteArray("[General]\nwindow_width=0\nwindow_height=0\n") << QVariantMap {};
+    QTest::newRow("window of one pixel")
+        << QByteArray("[General]\nwindow_width=1\nwindow_height=1\n") << QVariantMap {};
+    QTest::newRow("window narrower than any screen of the program")
+        << QByteArray("[General]\nwindow_width=200\nwindow_height=720\n") << QVariantMap {};
+    QTest::newRow("geometry of one pixel")
+        << file_with_geometry(geometry_with(QRect(100, 100, 1, 1))) << QVariantMap {};
     QTest::newRow("window of a negative size")
         << QByteArray("[General]\nwindow_width=-700\nwindow_height=450\n") << QVariantMap {};
     QTest::newRow("window far too large")

@@ -76,6 +76,7 @@ private slots:
     void a_reading_keeps_the_choice_by_name();
     void a_reading_reopens_nothing_and_saves_nothing();
     void an_absent_card_is_saved_by_its_own_name();
+    void a_card_missing_at_start_stays_chosen();
     void an_open_list_is_closed_when_its_items_change();
     void the_list_is_read_again_when_the_panel_opens();
     void a_node_event_reads_the_list_again();
@@ -190,6 +191,46 @@ void TestWindowDevices::an_absent_card_is_saved_by_its_own_name()
     MainWindow &again = r.open(r.deps({{0, "Webcam"}, {6, "Carte"}}));
     QCOMPARE(again.cb_device->currentText(), QStringLiteral("Carte"));
     QCOMPARE(again.capture_choice().device_index, std::optional<int>(6));
+}
+
+void TestWindowDevices::a_card_missing_at_start_stays_chosen()
+{
+    WindowRig r;
+    {
+        MainWindow &w = r.open(r.deps(START));
+        w.cb_device->setCurrentIndex(1);
+        w._save_settings();
+        w.capture->stop();
+    }
+    // A start without the card, nothing touched: it stays the choice, shown absent, and the
+    // file keeps its name.
+    auto cards = std::make_shared<Cards>();
+    cards->set({{0, "Webcam"}});
+    const size_t opened = r.ctl->open_count();
+    {
+        MainWindowDeps d = r.deps({{0, "Webcam"}});
+        d.video_lister = lister_of(cards);
+        MainWindow &w = r.open(std::move(d));
+        QCOMPARE(labels(*w.cb_device), (QStringList {"Webcam", "Carte (absente)", "Mode démo"}));
+        QCOMPARE(w.cb_device->currentText(), QStringLiteral("Carte (absente)"));
+        QTRY_COMPARE(w.status_text(), QStringLiteral("Aucun signal vidéo : carte introuvable"));
+        QCOMPARE(r.ctl->open_count(), opened);
+        w._save_settings();
+        QCOMPARE(saved(r.settings_path(), QStringLiteral("device")), QStringLiteral("Carte"));
+
+        // Plugged in during the run: opened by itself, and the list shows it there.
+        cards->set({{0, "Webcam"}, {4, "Carte"}});
+        r.clock.advance(1.0);
+        QTRY_COMPARE(r.ctl->open_count(), opened + 1);
+        QCOMPARE(r.ctl->opens.back().device_index, std::optional<int>(4));
+        w._on_video_devices(cards->now);
+        QCOMPARE(w.cb_device->currentText(), QStringLiteral("Carte"));
+        w.capture->stop();
+    }
+    // And the start after that, with the card there, opens it.
+    MainWindow &again = r.open(r.deps({{0, "Webcam"}, {4, "Carte"}}));
+    QCOMPARE(again.cb_device->currentText(), QStringLiteral("Carte"));
+    QCOMPARE(again.capture_choice().device_index, std::optional<int>(4));
 }
 
 void TestWindowDevices::an_open_list_is_closed_when_its_items_change()

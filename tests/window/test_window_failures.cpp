@@ -85,6 +85,8 @@ class TestWindowFailures : public QObject
 
 private slots:
     void a_failed_save_is_said_once();
+    void a_save_is_read_back_in_place_data();
+    void a_save_is_read_back_in_place();
     void the_shortcut_page_says_whether_the_profile_was_saved_data();
     void the_shortcut_page_says_whether_the_profile_was_saved();
     void read_only_places_data();
@@ -133,6 +135,54 @@ void TestWindowFailures::a_failed_save_is_said_once()
     w.sl_vol->setValue(33);
     w._save_settings();
     QCOMPARE(w.toast->text(), failure);
+}
+
+void TestWindowFailures::a_save_is_read_back_in_place_data()
+{
+    QTest::addColumn<QString>("tmp"); // what TMPDIR names, under a private folder
+    QTest::newRow("usable temporary folder") << QStringLiteral("tmp");
+    QTest::newRow("temporary folder missing") << QStringLiteral("none/tmp");
+    QTest::newRow("temporary folder that is a file") << QStringLiteral("file");
+}
+
+void TestWindowFailures::a_save_is_read_back_in_place()
+{
+    QFETCH(QString, tmp);
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("tmp")));
+    QVERIFY(make_file(home.filePath(QStringLiteral("file"))));
+    const QByteArray old_tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", home.filePath(tmp).toLocal8Bit());
+    const QString folder = home.filePath(QStringLiteral("config"));
+    const QString file = QDir(folder).filePath(QStringLiteral("Orlavo.ini"));
+    QVERIFY(make_file(folder)); // the first save cannot land
+    QSettings s(file, QSettings::IniFormat);
+    s.setValue(QStringLiteral("volume"), 30);
+    s.sync();
+    const bool first = settings_landed(s);
+    // The way cleared: the next save lands, and is seen to, although the store keeps its first
+    // error and no copy can be made anywhere.
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().mkpath(folder));
+    s.setValue(QStringLiteral("volume"), 31);
+    s.sync();
+    const bool second = settings_landed(s);
+    // Two saves within one millisecond, of files of the same size, are told apart.
+    s.setValue(QStringLiteral("volume"), 32);
+    s.sync();
+    const bool third = settings_landed(s);
+    QVERIFY(QFile::remove(file));
+    QVERIFY(make_file(folder + QStringLiteral("/Orlavo.ini"), "[General]\nvolume=33\n"));
+    const bool replaced = settings_landed(s);
+    qputenv("TMPDIR", old_tmp);
+    QVERIFY(!first);
+    QVERIFY(second);
+    QVERIFY(third);
+    QVERIFY(!replaced);
+    QCOMPARE(on_disk(file, QStringLiteral("volume")).toInt(), 33);
+    QCOMPARE(QDir(home.filePath(QStringLiteral("tmp")))
+                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
 }
 
 void TestWindowFailures::the_shortcut_page_says_whether_the_profile_was_saved_data()

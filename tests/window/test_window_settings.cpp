@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -209,8 +211,10 @@ void TestWindowSettings::a_start_restores_from_the_file_data()
     const QList<int> start_values {100, 0, 0, 100, 100};
     const QStringList start_texts {"100\u00A0%", "0\u00A0ms", "+0", "100\u00A0%", "100\u00A0%"};
 
-    QTest::newRow("card no longer connected") << QStringList {"device=Cam Z"} << true << "Cam C"
-                                              << 1 << start_res << start_values << start_texts;
+    // A card missing at this start stays the choice, opened by its name when it is plugged in.
+    QTest::newRow("card no longer connected")
+        << QStringList {"device=Cam Z"} << true << "Cam Z (absente)" << -1 << start_res
+        << start_values << start_texts;
     QTest::newRow("two cards of one name") << QStringList {"device=Cam A"} << true << "Cam A" << 3
                                            << start_res << start_values << start_texts;
     QTest::newRow("demo mode, typed as UTF-8")
@@ -240,7 +244,8 @@ void TestWindowSettings::a_start_restores_from_the_file_data()
                                              "saturation=12.5",  "geometry=garbage",
                                              "fullscreen=maybe", "muted=true",
                                              "mute=true"}
-                             << true << "Cam C" << 1 << start_res << start_values << start_texts;
+                             << true << "cam b (absente)" << -1 << start_res << start_values
+                             << start_texts;
 }
 
 void TestWindowSettings::a_start_restores_from_the_file()
@@ -259,8 +264,12 @@ void TestWindowSettings::a_start_restores_from_the_file()
 
     QCOMPARE(w.size(), QSize(1280, 720));
     QCOMPARE(w.cb_device->currentText(), device);
-    QCOMPARE(w.capture_choice().device_index,
-             device_index < 0 ? std::nullopt : std::optional<int>(device_index));
+    if (device.endsWith(QStringLiteral(" (absente)")))
+        QCOMPARE(QString::fromStdString(w.capture_choice().device_name),
+                 device.chopped(int(std::strlen(" (absente)"))));
+    else
+        QCOMPARE(w.capture_choice().device_index,
+                 device_index < 0 ? std::nullopt : std::optional<int>(device_index));
     QCOMPARE(w.cb_res->currentText(), resolution);
     QCOMPARE(w.cb_fps->currentText(), QStringLiteral("60 fps"));
     QCOMPARE(w.cb_codec->currentText(), QStringLiteral("YUY2"));
@@ -290,10 +299,11 @@ void TestWindowSettings::a_start_restores_from_the_file()
     for (int c = 0; c < 3; ++c)
         QVERIFY2(qAbs(int(px[c]) - expected) <= 1, qPrintable(QString::number(px[c])));
 
-    // The next save writes what the controls show, not what the file said.
+    // The next save writes what the controls show, not what the file said; an absent card by
+    // its own name.
     w._save_settings();
     const OnDisk d = on_disk(rig.settings_path());
-    QCOMPARE(d.text("device"), device);
+    QCOMPARE(d.text("device"), QString(device).remove(QStringLiteral(" (absente)")));
     QCOMPARE(d.text("resolution"), resolution);
     QCOMPARE(d.text("fps"), QStringLiteral("60 fps"));
     QCOMPARE(d.text("codec"), QStringLiteral("YUY2"));
