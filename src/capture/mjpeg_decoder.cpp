@@ -67,6 +67,17 @@ MjpegDecoder::~MjpegDecoder()
 
 bool MjpegDecoder::decode(const uint8_t *data, size_t size, Colorimetry c, Frame &out)
 {
+    if (_decode(data, size, c, out))
+        return true;
+    // A failure can leave TurboJPEG's handle unable to read any later picture (a header cut in a
+    // Huffman table does): the next picture gets a new one.
+    tjDestroy(_state->handle);
+    _state->handle = tjInitDecompress();
+    return false;
+}
+
+bool MjpegDecoder::_decode(const uint8_t *data, size_t size, Colorimetry c, Frame &out)
+{
     State &s = *_state;
     if (!s.handle || !data || size == 0 || size > ULONG_MAX)
         return false;
