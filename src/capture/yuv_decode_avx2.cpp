@@ -3,10 +3,15 @@
 // The rows of yuv_kernels.h with AVX2, sixteen pixels a step, in the same arithmetic as the plain
 // rows: each step gives the same bytes.
 
-#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) || defined(_M_X64)
 #define ORLAVO_YUV_AVX2 1
 #include <immintrin.h>
+#if defined(__GNUC__) || defined(__clang__)
 #define ORLAVO_AVX2 __attribute__((target("avx2")))
+#else
+#include <intrin.h>
+#define ORLAVO_AVX2
+#endif
 #endif
 
 #ifdef ORLAVO_YUV_AVX2
@@ -156,7 +161,23 @@ ORLAVO_AVX2 int planar_row_avx2(const uint8_t *y, const uint8_t *cb, const uint8
 
 bool yuv_kernels_supported()
 {
+#if defined(__GNUC__) || defined(__clang__)
+    // The library's check includes the system saving the registers across switches.
     static const bool avx2 = __builtin_cpu_supports("avx2");
+#else
+    static const bool avx2 = [] {
+        int r[4];
+        __cpuid(r, 0);
+        if (r[0] < 7)
+            return false;
+        __cpuidex(r, 1, 0);
+        const bool os_saves = r[2] & (1 << 27), avx = r[2] & (1 << 28);
+        if (!os_saves || !avx || (_xgetbv(0) & 6) != 6)
+            return false;
+        __cpuidex(r, 7, 0);
+        return (r[1] & (1 << 5)) != 0;
+    }();
+#endif
     return avx2;
 }
 

@@ -201,14 +201,19 @@ void TestYuvDecode::matches_the_float_reference_data()
     QTest::addColumn<Format>("format");
     QTest::addColumn<int>("w");
     QTest::addColumn<int>("h");
+    QTest::addColumn<int>("pad");
     const std::pair<Format, const char *> formats[] = {
         {Format::Yuyv, "YUYV"},       {Format::Nv12, "NV12"},       {Format::Planar420, "4:2:0"},
         {Format::Planar422, "4:2:2"}, {Format::Planar444, "4:4:4"},
     };
-    const std::pair<int, int> sizes[] = {{1, 1}, {3, 5}, {17, 5}, {32, 3}, {34, 2}, {1921, 1081}};
+    // Rows with no padding end where the buffer does (a read past a row's end shows in a
+    // sanitizer's build); padded ones tell stride from width.
+    const std::array<int, 3> sizes[]
+        = {{1, 1, 0}, {3, 5, 7}, {17, 5, 0}, {32, 3, 0}, {34, 2, 7}, {1921, 1081, 0}, {1920, 7, 5}};
     for (const auto &[f, fname] : formats)
-        for (const auto &[w, h] : sizes)
-            QTest::addRow("%s %d×%d", fname, w, h) << f << w << h;
+        for (const auto &[w, h, pad] : sizes)
+            QTest::addRow("%s %d×%d%s", fname, w, h, pad ? ", padded rows" : "")
+                << f << w << h << pad;
 }
 
 // Every matrix and range on random samples: each level within 1 of the exact decode rounded.
@@ -217,8 +222,9 @@ void TestYuvDecode::matches_the_float_reference()
     QFETCH(Format, format);
     QFETCH(int, w);
     QFETCH(int, h);
+    QFETCH(int, pad);
     std::mt19937 rng(w * 7919 + h);
-    Samples s(format, w, h);
+    Samples s(format, w, h, pad);
     s.randomise(rng);
     for (const Colorimetry c : ALL_COLORIMETRIES) {
         const cv::Mat expected = s.reference(c);
@@ -254,7 +260,7 @@ void TestYuvDecode::vector_rows_match_the_plain_rows()
     QFETCH(Format, format);
     std::mt19937 rng {unsigned(format)};
     for (int w = 1; w <= 80; ++w) {
-        Samples s(format, w, 3);
+        Samples s(format, w, 3, 0);
         s.randomise(rng);
         for (const Colorimetry c : ALL_COLORIMETRIES) {
             Frame vec, plain;
