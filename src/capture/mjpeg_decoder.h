@@ -24,6 +24,8 @@ public:
     bool decode(const uint8_t *data, size_t size, Colorimetry c, Frame &out);
 
 private:
+    bool _decode(const uint8_t *data, size_t size, Colorimetry c, Frame &out);
+
     struct State;
     std::unique_ptr<State> _state;
 };
