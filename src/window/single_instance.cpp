@@ -301,7 +301,7 @@ QString SingleInstance::message(Claim claim)
     switch (claim) {
     case Claim::Unanswered:
         return QStringLiteral("Orlavo est déjà ouvert, mais ne répond pas. Patientez quelques "
-                              "instants, ou fermez-le avant de le relancer.");
+                              "instants ou fermez-le avant de le relancer.");
     case Claim::Unreachable:
         return QStringLiteral("Orlavo est déjà ouvert, mais sa fenêtre ne peut pas être ramenée "
                               "au premier plan. Cherchez-la parmi vos fenêtres ouvertes.");
