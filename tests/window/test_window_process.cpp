@@ -252,12 +252,12 @@ QString deep_folder(const QString &base)
 }
 
 // Makes a lock file look written a minute ago, as one a viewer left long before.
-void age(const QString &path)
+bool age(const QString &path)
 {
     QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
-                          QFileDevice::FileModificationTime));
+    return f.open(QIODevice::ReadWrite)
+        && f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                         QFileDevice::FileModificationTime);
 }
 
 QByteArray lock_lines(qint64 pid, const QByteArray &app, const QByteArray &host)
@@ -486,7 +486,7 @@ void TestWindowProcess::a_lock_left_by_a_dead_viewer_is_taken_over()
         QCOMPARE(f.write(content), content.size());
         f.close();
         // Left long ago: a start that has only just created its lock is not taken over.
-        age(path);
+        QVERIFY(age(path));
         if (lock == Lock::Unreadable)
             QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
     }
@@ -541,7 +541,7 @@ void TestWindowProcess::a_start_says_why_the_viewer_does_not_come_forward()
         ::kill(pid_t(p.processId()), SIGSTOP);
     } else {
         QVERIFY(held.tryLock(0));
-        age(path);
+        QVERIFY(age(path));
     }
     SingleInstance::Limits limits;
     limits.ask_ms = 1000;
@@ -648,7 +648,7 @@ void TestWindowProcess::a_later_start_reaches_the_viewer_wherever_it_listens()
     SingleInstance first(folder);
     QSignalSpy asked(&first, &SingleInstance::raise_requested);
     QCOMPARE(first.claim(), Claim::Viewer);
-    age(QDir(folder).filePath(QStringLiteral("Orlavo.lock")));
+    QVERIFY(age(QDir(folder).filePath(QStringLiteral("Orlavo.lock"))));
     SingleInstance::Limits limits;
     limits.ask_ms = 1000;
     QCOMPARE(SingleInstance(folder, limits).claim(), claim);
