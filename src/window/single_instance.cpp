@@ -42,7 +42,7 @@ QString lock_path(const QString &folder)
 
 // How long a lock that holds nothing readable may be a start that has only just created it:
 // it takes its flock a moment after creating the file and writes its lines after that.
-constexpr qint64 FRESH_MS = 2000;
+constexpr time_t FRESH_S = 2;
 
 // What a lock file says, as QLockFile writes it: "pid\napp\nhost\nmachine id\nboot id\n", the
 // last two lines absent from older files.
@@ -110,11 +110,8 @@ bool runs_program(pid_t pid, const QByteArray &app)
 
 bool fresh(const struct stat &st)
 {
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 age_ms = (qint64(now.tv_sec) - qint64(st.st_mtim.tv_sec)) * 1000
-        + (qint64(now.tv_nsec) - qint64(st.st_mtim.tv_nsec)) / 1000000;
-    return age_ms >= 0 && age_ms < FRESH_MS;
+    const time_t age_s = ::time(nullptr) - st.st_mtime;
+    return age_s >= 0 && age_s < FRESH_S;
 }
 
 // Whether what `fd` holds shows no live viewer of this host behind it.
@@ -156,16 +153,12 @@ bool take_over(const QString &path)
         ::close(fd);
         return false;
     }
-    struct stat held
-    {
-    };
+    struct stat held = {};
     bool gone = ::fstat(fd, &held) == 0 && says_stale(fd, held);
     if (gone) {
         // The file examined, not one another start has created in its place meanwhile: that
         // one, having removed this one, holds the flock of its own.
-        struct stat named
-        {
-        };
+        struct stat named = {};
         if (::stat(native.constData(), &named) != 0)
             gone = errno == ENOENT;
         else
@@ -179,9 +172,7 @@ bool take_over(const QString &path)
 // A folder only its owner, this user, can write into; the temporary folder is everyone's.
 bool private_folder(const QString &dir)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return ::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode)
         && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
@@ -202,8 +193,8 @@ bool take_over(const QString &path)
 
 #endif
 
-// Runs the event loop, user input aside, until `done` holds or `deadline` passes: whether the
-// viewer answers may depend on an event this thread is to handle (tests run both here).
+// Runs the event loop, user input aside, until `done` holds or `deadline` passes: a viewer on
+// this same thread (as in tests) answers only from it.
 template<class Done> bool wait_until(const QDeadlineTimer &deadline, QObject *watched, Done done)
 {
     while (!done()) {

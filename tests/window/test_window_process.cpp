@@ -399,11 +399,12 @@ enum class Lock {
     Ended, // names a process of this host that ended and whose number nobody holds now
     Random, // 300 random bytes
     Empty, // a power cut just after the file was created
-    OtherHost, // the issue's own: "999999", "orlavo", "old-hostname"
+    OtherHost, // "999999", "orlavo", "old-hostname": as another host, or this one renamed, left it
     Renamed, // this live process, under the host's former name
     OtherProgram, // a live process of this host that runs another program
     Unreadable, // a file this user may not read
     LiveViewer, // this live process under its own name and this host's, its flock aside
+    JustCreated, // empty, as a start leaves it for the moment before it writes its lines
 };
 
 } // namespace
@@ -412,7 +413,8 @@ void TestWindowProcess::a_lock_left_by_a_dead_viewer_is_taken_over_data()
 {
     // How the viewer died, or what else the lock holds; whether the next start takes it over.
     // Any lock that does not name a live viewer of this host is taken over; one that does is
-    // left alone even without its flock.
+    // left alone even without its flock, as is one that says nothing yet but was only just
+    // created.
     QTest::addColumn<int>("lock_kind");
     QTest::addColumn<bool>("taken_over");
     QTest::newRow("killed with SIGKILL") << int(Lock::Killed) << true;
@@ -424,6 +426,7 @@ void TestWindowProcess::a_lock_left_by_a_dead_viewer_is_taken_over_data()
     QTest::newRow("a live process of another program") << int(Lock::OtherProgram) << true;
     QTest::newRow("a file that cannot be read") << int(Lock::Unreadable) << true;
     QTest::newRow("a live viewer of this host") << int(Lock::LiveViewer) << false;
+    QTest::newRow("a lock a start has just created") << int(Lock::JustCreated) << false;
 }
 
 void TestWindowProcess::a_lock_left_by_a_dead_viewer_is_taken_over()
@@ -461,6 +464,7 @@ void TestWindowProcess::a_lock_left_by_a_dead_viewer_is_taken_over()
         QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(content.data()), 75);
         break;
     case Lock::Empty:
+    case Lock::JustCreated:
         break;
     case Lock::OtherHost:
         content = "999999\norlavo\nold-hostname\n";
@@ -486,7 +490,8 @@ void TestWindowProcess::a_lock_left_by_a_dead_viewer_is_taken_over()
         QCOMPARE(f.write(content), content.size());
         f.close();
         // Left long ago: a start that has only just created its lock is not taken over.
-        QVERIFY(age(path));
+        if (lock != Lock::JustCreated)
+            QVERIFY(age(path));
         if (lock == Lock::Unreadable)
             QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
     }
