@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
 #include <QSettings>
 
 #include <cstdlib>
@@ -46,9 +47,28 @@ int run(int argc, char *argv[])
 
     // Read from here on: a logout during the start closes the window as soon as it exists.
     QuitSignals quit;
+    // A later start waits for the running viewer's answer in an event loop, where a signal is
+    // read too: it ends the start there.
+    bool quit_asked = false;
+    const QMetaObject::Connection asked = QObject::connect(&quit, &QuitSignals::requested, &quit,
+                                                           [&quit_asked] { quit_asked = true; });
     SingleInstance instance(settings_folder());
-    if (!instance.claim())
-        return 0; // the running viewer comes forward instead
+    const SingleInstance::Claim claim = instance.claim();
+    QObject::disconnect(asked);
+    if (quit_asked)
+        return 0; // the session ends: no window, nor any dialog
+    if (claim != SingleInstance::Claim::Viewer) {
+        // The running viewer comes forward instead, or the user learns why it does not.
+        const QString text = SingleInstance::message(claim);
+        if (text.isEmpty())
+            return 0;
+        QMessageBox box(claim == SingleInstance::Claim::Unanswered ? QMessageBox::Warning
+                                                                   : QMessageBox::Information,
+                        QStringLiteral("Orlavo"), text, QMessageBox::Ok);
+        QObject::connect(&quit, &QuitSignals::requested, &box, &QMessageBox::reject);
+        box.exec();
+        return 1;
+    }
 
     MainWindow window;
     QObject::connect(&quit, &QuitSignals::requested, &window, &QWidget::close);

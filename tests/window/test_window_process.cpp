@@ -13,7 +13,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +32,7 @@
 #include <cstring>
 #include <memory>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,7 +131,7 @@ int holder(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     SingleInstance instance(QString::fromLocal8Bit(argv[2]));
-    if (!instance.claim())
+    if (instance.claim() != SingleInstance::Claim::Viewer)
         return 2;
     QFile f(QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("ready")));
     if (f.open(QIODevice::WriteOnly))
@@ -206,6 +211,66 @@ int terminate(QProcess &p, int ms = 8000)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
 }
 
+using Claim = SingleInstance::Claim;
+
+// Sets an environment variable, or unsets it for a null value, until the end of the scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : _name(name), _had(qEnvironmentVariableIsSet(name)), _old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (_had)
+            qputenv(_name, _old);
+        else
+            qunsetenv(_name);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *_name;
+    bool _had;
+    QByteArray _old;
+};
+
+// A folder under `base` whose path is longer than any Unix socket's may be.
+QString deep_folder(const QString &base)
+{
+    QString path = base;
+    while (path.size() < 160)
+        path += QStringLiteral("/dossier-de-reglages");
+    QDir().mkpath(path);
+    return path;
+}
+
+// Makes a lock file look written a minute ago, as one a viewer left long before.
+bool age(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite)
+        && f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                         QFileDevice::FileModificationTime);
+}
+
+QByteArray lock_lines(qint64 pid, const QByteArray &app, const QByteArray &host)
+{
+    return QByteArray::number(pid) + '\n' + app + '\n' + host + '\n';
+}
+
+// The name QLockFile writes for this process: its program file's.
+QByteArray own_app()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+}
+
 } // namespace
 
 class TestWindowProcess : public QObject
@@ -219,6 +284,12 @@ private slots:
     void a_later_start_asks_the_first_one_forward();
     void a_lock_left_by_a_dead_viewer_is_taken_over_data();
     void a_lock_left_by_a_dead_viewer_is_taken_over();
+    void a_start_says_why_the_viewer_does_not_come_forward_data();
+    void a_start_says_why_the_viewer_does_not_come_forward();
+    void connections_that_say_nothing_are_dropped_data();
+    void connections_that_say_nothing_are_dropped();
+    void a_later_start_reaches_the_viewer_wherever_it_listens_data();
+    void a_later_start_reaches_the_viewer_wherever_it_listens();
     void the_program_runs_once_per_settings_file();
     void the_program_takes_over_after_a_killed_one();
 };
@@ -300,69 +371,296 @@ void TestWindowProcess::a_later_start_asks_the_first_one_forward()
     const QString folder = home.filePath(QStringLiteral("config/Orlavo"));
     auto first = std::make_unique<SingleInstance>(folder);
     QSignalSpy asked(first.get(), &SingleInstance::raise_requested);
-    QVERIFY(first->claim());
+    QCOMPARE(first->claim(), Claim::Viewer);
     QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("Orlavo.lock"))));
 
     SingleInstance second(folder);
-    QVERIFY(!second.claim());
+    QCOMPARE(second.claim(), Claim::Forwarded);
     QTRY_COMPARE(asked.count(), 1);
 
     // Another settings folder is another viewer's.
     QTemporaryDir other;
     SingleInstance elsewhere(other.path());
-    QVERIFY(elsewhere.claim());
+    QCOMPARE(elsewhere.claim(), Claim::Viewer);
     QCOMPARE(asked.count(), 1);
-    QVERIFY(SingleInstance::server_name(other.path()) != SingleInstance::server_name(folder));
+    QVERIFY(elsewhere.listening_name() != first->listening_name());
 
     // Once the first has gone, the next start is the viewer.
     first.reset();
     SingleInstance third(folder);
-    QVERIFY(third.claim());
+    QCOMPARE(third.claim(), Claim::Viewer);
 }
+
+namespace {
+
+// What a viewer's start finds in the settings folder.
+enum class Lock {
+    Killed, // a viewer killed outright: its lock file and its socket stay behind
+    Ended, // names a process of this host that ended and whose number nobody holds now
+    Random, // 300 random bytes
+    Empty, // a power cut just after the file was created
+    OtherHost, // "999999", "orlavo", "old-hostname": as another host, or this one renamed, left it
+    Renamed, // this live process, under the host's former name
+    OtherProgram, // a live process of this host that runs another program
+    Unreadable, // a file this user may not read
+    LiveViewer, // this live process under its own name and this host's, its flock aside
+    JustCreated, // empty, as a start leaves it for the moment before it writes its lines
+};
+
+} // namespace
 
 void TestWindowProcess::a_lock_left_by_a_dead_viewer_is_taken_over_data()
 {
-    // How the viewer died: killed outright (its lock file and its socket stay behind), or
-    // long ago, its lock naming a process that ended and whose number nobody holds now.
-    QTest::addColumn<bool>("killed");
-    QTest::newRow("killed with SIGKILL") << true;
-    QTest::newRow("a lock naming an ended process") << false;
+    // How the viewer died, or what else the lock holds; whether the next start takes it over.
+    // Any lock that does not name a live viewer of this host is taken over; one that does is
+    // left alone even without its flock, as is one that says nothing yet but was only just
+    // created.
+    QTest::addColumn<int>("lock_kind");
+    QTest::addColumn<bool>("taken_over");
+    QTest::newRow("killed with SIGKILL") << int(Lock::Killed) << true;
+    QTest::newRow("a lock naming an ended process") << int(Lock::Ended) << true;
+    QTest::newRow("300 random bytes") << int(Lock::Random) << true;
+    QTest::newRow("an empty file") << int(Lock::Empty) << true;
+    QTest::newRow("another host's name") << int(Lock::OtherHost) << true;
+    QTest::newRow("a live process under the host's former name") << int(Lock::Renamed) << true;
+    QTest::newRow("a live process of another program") << int(Lock::OtherProgram) << true;
+    QTest::newRow("a file that cannot be read") << int(Lock::Unreadable) << true;
+    QTest::newRow("a live viewer of this host") << int(Lock::LiveViewer) << false;
+    QTest::newRow("a lock a start has just created") << int(Lock::JustCreated) << false;
 }
 
 void TestWindowProcess::a_lock_left_by_a_dead_viewer_is_taken_over()
 {
-    QFETCH(bool, killed);
+    QFETCH(int, lock_kind);
+    const auto lock = Lock(lock_kind);
+    QFETCH(bool, taken_over);
+    if (lock == Lock::Unreadable && ::geteuid() == 0)
+        QSKIP("root reads any file");
     QTemporaryDir home;
     const QString folder = home.path();
-    const QString lock = QDir(folder).filePath(QStringLiteral("Orlavo.lock"));
+    const QString path = QDir(folder).filePath(QStringLiteral("Orlavo.lock"));
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (killed) {
+    QByteArray content;
+    switch (lock) {
+    case Lock::Killed:
         p.start(QCoreApplication::applicationFilePath(), {ROLE_HOLDER, folder});
         QVERIFY(wait_for_file(QDir(folder).filePath(QStringLiteral("ready")), 10000));
         // Held while it lives.
-        QVERIFY(!SingleInstance(folder).claim());
+        QCOMPARE(SingleInstance(folder).claim(), Claim::Forwarded);
         p.kill();
         QVERIFY(p.waitForFinished(5000));
-    } else {
+        break;
+    case Lock::Ended:
         p.start(QStringLiteral("sleep"), {QStringLiteral("0.2")});
         QVERIFY(p.waitForStarted());
-        const qint64 ended = p.processId();
-        QVERIFY(ended > 0);
+        QVERIFY(p.processId() > 0);
+        content = lock_lines(p.processId(), "orlavo", host);
         QVERIFY(p.waitForFinished(5000));
-        QFile f(lock);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::number(ended) + "\norlavo\n" + QSysInfo::machineHostName().toUtf8()
-                + "\n");
+        break;
+    case Lock::Random:
+        content.resize(300);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(content.data()), 75);
+        break;
+    case Lock::Empty:
+    case Lock::JustCreated:
+        break;
+    case Lock::OtherHost:
+        content = "999999\norlavo\nold-hostname\n";
+        break;
+    case Lock::Renamed:
+        content = lock_lines(QCoreApplication::applicationPid(), own_app(), "old-hostname");
+        break;
+    case Lock::OtherProgram:
+        p.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(p.waitForStarted());
+        content = lock_lines(p.processId(), "orlavo", host);
+        break;
+    case Lock::Unreadable:
+        content = lock_lines(QCoreApplication::applicationPid(), own_app(), host);
+        break;
+    case Lock::LiveViewer:
+        content = lock_lines(QCoreApplication::applicationPid(), own_app(), host);
+        break;
     }
-    QVERIFY(QFile::exists(lock));
+    if (lock != Lock::Killed) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), content.size());
+        f.close();
+        // Left long ago: a start that has only just created its lock is not taken over.
+        if (lock != Lock::JustCreated)
+            QVERIFY(age(path));
+        if (lock == Lock::Unreadable)
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    }
+    QVERIFY(QFile::exists(path));
 
-    SingleInstance next(folder);
+    SingleInstance::Limits limits;
+    limits.ask_ms = 1000;
+    SingleInstance next(folder, limits);
     QSignalSpy asked(&next, &SingleInstance::raise_requested);
-    QVERIFY(next.claim());
+    if (!taken_over) {
+        // Nothing listens for it: the start says so rather than waiting or leaving silently.
+        QCOMPARE(next.claim(), Claim::Unreachable);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        return;
+    }
+    QCOMPARE(next.claim(), Claim::Viewer);
     // It listens where the dead one did: a later start reaches it.
-    QVERIFY(!SingleInstance(folder).claim());
+    QCOMPARE(SingleInstance(folder).claim(), Claim::Forwarded);
     QTRY_COMPARE(asked.count(), 1);
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+}
+
+void TestWindowProcess::a_start_says_why_the_viewer_does_not_come_forward_data()
+{
+    // A viewer that hangs (stopped: the system still queues a connection to its socket) does
+    // not answer; one that listens nowhere cannot be asked. Either way the start tells main
+    // so, for a dialog, and leaves the lock alone.
+    QTest::addColumn<bool>("hangs");
+    QTest::addColumn<Claim>("claim");
+    QTest::newRow("a viewer that hangs") << true << Claim::Unanswered;
+    QTest::newRow("a viewer that listens nowhere") << false << Claim::Unreachable;
+}
+
+void TestWindowProcess::a_start_says_why_the_viewer_does_not_come_forward()
+{
+    QFETCH(bool, hangs);
+    QFETCH(Claim, claim);
+    QTemporaryDir home;
+    const QString folder = home.path();
+    const QString path = QDir(folder).filePath(QStringLiteral("Orlavo.lock"));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    QLockFile held(path);
+    if (hangs) {
+        p.start(QCoreApplication::applicationFilePath(), {ROLE_HOLDER, folder});
+        QVERIFY(wait_for_file(QDir(folder).filePath(QStringLiteral("ready")), 10000));
+        ::kill(pid_t(p.processId()), SIGSTOP);
+    } else {
+        QVERIFY(held.tryLock(0));
+        QVERIFY(age(path));
+    }
+    SingleInstance::Limits limits;
+    limits.ask_ms = 1000;
+    const Claim got = SingleInstance(folder, limits).claim();
+    if (hangs) {
+        ::kill(pid_t(p.processId()), SIGCONT);
+        p.kill();
+        QVERIFY(p.waitForFinished(5000));
+    }
+    QCOMPARE(got, claim);
+    QVERIFY(!SingleInstance::message(got).isEmpty());
+}
+
+void TestWindowProcess::connections_that_say_nothing_are_dropped_data()
+{
+    // Connections that are opened and never write: each goes once its time to ask has passed,
+    // and beyond the few served at once the oldest go at once. A real request still gets
+    // through.
+    QTest::addColumn<int>("request_ms");
+    QTest::addColumn<int>("served");
+    QTest::addColumn<int>("idle");
+    QTest::addColumn<int>("dropped");
+    QTest::newRow("after their time") << 200 << 8 << 5 << 5;
+    QTest::newRow("beyond those served at once") << 600000 << 4 << 7 << 3;
+}
+
+void TestWindowProcess::connections_that_say_nothing_are_dropped()
+{
+    QFETCH(int, request_ms);
+    QFETCH(int, served);
+    QFETCH(int, idle);
+    QFETCH(int, dropped);
+    QTemporaryDir home;
+    SingleInstance::Limits limits;
+    limits.request_ms = request_ms;
+    limits.connections = served;
+    SingleInstance viewer(home.path(), limits);
+    QSignalSpy asked(&viewer, &SingleInstance::raise_requested);
+    QCOMPARE(viewer.claim(), Claim::Viewer);
+    QVERIFY(!viewer.listening_name().isEmpty());
+
+    std::vector<std::unique_ptr<QLocalSocket>> sockets;
+    for (int i = 0; i < idle; ++i) {
+        sockets.push_back(std::make_unique<QLocalSocket>());
+        sockets.back()->connectToServer(viewer.listening_name());
+        QVERIFY(sockets.back()->waitForConnected(2000));
+        // Taken in by the viewer in the order they came.
+        QCoreApplication::processEvents();
+    }
+    const auto closed
+        = [&](int i) { return sockets[size_t(i)]->state() == QLocalSocket::UnconnectedState; };
+    for (int i = 0; i < dropped; ++i)
+        QTRY_VERIFY_WITH_TIMEOUT(closed(i), 5000);
+    for (int i = dropped; i < idle; ++i)
+        QVERIFY2(!closed(i), qPrintable(QString::number(i)));
+
+    QCOMPARE(SingleInstance(home.path()).claim(), Claim::Forwarded);
+    QTRY_COMPARE(asked.count(), 1);
+}
+
+void TestWindowProcess::a_later_start_reaches_the_viewer_wherever_it_listens_data()
+{
+    // Where the user's runtime folder cannot take the socket (none, too deep for a socket's
+    // path, read-only), the viewer listens elsewhere and a later start finds it there; where
+    // no folder can, the later start says the viewer cannot be brought forward.
+    // "runtime": "" unset, "deep", "read-only"; "deep_temp": the temporary folder too deep.
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<bool>("deep_temp");
+    QTest::addColumn<Claim>("claim");
+    QTest::newRow("no runtime folder, a deep settings folder")
+        << QString() << false << Claim::Forwarded;
+    QTest::newRow("a deep runtime folder") << QStringLiteral("deep") << false << Claim::Forwarded;
+    QTest::newRow("a read-only runtime folder")
+        << QStringLiteral("read-only") << false << Claim::Forwarded;
+    QTest::newRow("no folder a socket fits in") << QString() << true << Claim::Unreachable;
+}
+
+void TestWindowProcess::a_later_start_reaches_the_viewer_wherever_it_listens()
+{
+    QFETCH(QString, runtime);
+    QFETCH(bool, deep_temp);
+    QFETCH(Claim, claim);
+    QTemporaryDir home;
+    // The settings folder is too deep for a socket in every row.
+    const QString folder = deep_folder(home.filePath(QStringLiteral("config")));
+    QByteArray runtime_dir; // unset
+    if (runtime == QLatin1String("deep")) {
+        runtime_dir = QFile::encodeName(deep_folder(home.filePath(QStringLiteral("run"))));
+        QVERIFY(::chmod(runtime_dir.constData(), 0700) == 0);
+    } else if (runtime == QLatin1String("read-only")) {
+        // Root writes into any folder whatever its mode: a read-only file system's, then.
+        if (::geteuid() == 0) {
+            runtime_dir = "/proc";
+        } else {
+            runtime_dir = QFile::encodeName(home.filePath(QStringLiteral("run")));
+            QVERIFY(QDir().mkpath(QString::fromLocal8Bit(runtime_dir)));
+            QVERIFY(::chmod(runtime_dir.constData(), 0500) == 0);
+        }
+    }
+    const ScopedEnv run("XDG_RUNTIME_DIR", runtime_dir);
+    const ScopedEnv temp(
+        "TMPDIR", deep_temp ? QFile::encodeName(deep_folder(home.filePath("tmp"))) : QByteArray());
+
+    SingleInstance first(folder);
+    QSignalSpy asked(&first, &SingleInstance::raise_requested);
+    QCOMPARE(first.claim(), Claim::Viewer);
+    QVERIFY(age(QDir(folder).filePath(QStringLiteral("Orlavo.lock"))));
+    SingleInstance::Limits limits;
+    limits.ask_ms = 1000;
+    QCOMPARE(SingleInstance(folder, limits).claim(), claim);
+    if (claim == Claim::Forwarded)
+        QTRY_COMPARE(asked.count(), 1);
+    else
+        QCOMPARE(asked.count(), 0);
 }
 
 void TestWindowProcess::the_program_runs_once_per_settings_file()
