@@ -15,6 +15,8 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/prctl.h>
@@ -256,8 +258,10 @@ std::optional<QString> write_new_file(const QString &folder, const QString &name
 
 namespace {
 
-// What the child process needs, all made before the fork: after it, the child may call only
-// what is safe in a copy of a threaded process, which excludes allocating and Qt.
+// What the child process needs, all made before it starts: it may call only what is safe in a
+// child of a threaded process, which excludes allocating and Qt.
+constexpr size_t CHILD_STACK_BYTES = 256 * 1024;
+
 struct Plan
 {
     std::vector<QByteArray> folders; // the folder, then each of its parents up to the root
@@ -322,7 +326,7 @@ bool write_all(int fd, const char *p, size_t n)
     return true;
 }
 
-// As folder_problem on Windows, from the calls a forked child may make.
+// As folder_problem on Windows, from the calls the child may make.
 ShotProblem folder_problem_here(const Plan &plan, int err)
 {
     for (const QByteArray &p : plan.folders) {
@@ -363,7 +367,7 @@ int open_folder(const Plan &plan, ShotProblem *problem)
     return -1;
 }
 
-// "/proc/self/fd/" and `fd`, without the formatting functions a forked child may not call.
+// "/proc/self/fd/" and `fd`, without the formatting functions the child may not call.
 void fd_path(int fd, char (&out)[32])
 {
     static const char prefix[] = "/proc/self/fd/";
@@ -491,7 +495,7 @@ Answer write_here(const Plan &plan)
     return answer;
 }
 
-// Closes every descriptor of a forked child but `keep`: what the parent holds open (its
+// Closes every descriptor of the child but `keep`: what the parent holds open (its
 // single-instance lock, its end of a pipe a launcher reads) is not held on by a child that a
 // frozen disk keeps alive after the parent is gone.
 void close_all_but(int keep)
@@ -514,15 +518,52 @@ void close_all_but(int keep)
     close_from(unsigned(keep) + 1, ~0u);
 }
 
-pid_t fork_bare()
+// What the child is given, and the descriptor it answers on.
+struct Child
 {
-#if defined(__GLIBC__) && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-#if __GLIBC_PREREQ(2, 34)
-    // Without the handlers libraries register for a fork: none of their code runs in the child.
-    return ::_Fork();
+    const Plan *plan;
+    pid_t parent;
+    int answer_fd;
+};
+
+int child_main(void *arg)
+{
+    const Child &c = *static_cast<const Child *>(arg);
+    // Killed when the thread that started it ends, the process's end included.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != c.parent)
+        return 1;
+    close_all_but(c.answer_fd);
+    const Answer answer = write_here(*c.plan);
+    write_all(c.answer_fd, reinterpret_cast<const char *>(&answer), sizeof answer);
+    return 0;
+}
+
+// Starts child_main(c) in a child process, and returns once it has ended, or at once with a
+// fork. The child shares this process's memory and runs on `stack` while the calling thread
+// waits (killably: the process can still end), as posix_spawn starts a program: a fork would
+// copy the page tables of the whole viewer, tens of milliseconds with its frames resident,
+// during which none of its threads could take a page fault.
+pid_t start_child(Child &c, std::vector<char> &stack)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // The sanitizers keep books of descriptors and memory that a child sharing ours would
+    // rewrite: a fork gives it books of its own.
+    (void)stack;
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(child_main(&c));
+    return pid;
+#else
+    // No handler may run in a child that shares our memory; SIGKILL still reaches it.
+    sigset_t all, before;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid
+        = ::clone(child_main, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &c);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return pid;
 #endif
-#endif
-    return ::fork();
 }
 
 } // namespace
@@ -533,27 +574,19 @@ std::optional<QString> write_new_file(const QString &folder, const QString &name
     // The file calls are made by a child process. A disk that never answers (frozen, or a network
     // folder gone) holds the calling thread in an uninterruptible wait, and a process with such
     // a thread cannot end, whatever its other threads do. Held in a child, it holds only the
-    // child, which dies with this process before it could make anything visible.
+    // child, which dies with this process before it could make anything visible. The answer
+    // comes through a pipe, which the child fills before it ends (it holds far more).
     const Plan plan = make_plan(folder, name, bytes);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return fail(why, ShotProblem::Other);
-    const pid_t parent = ::getpid();
-    const pid_t child = fork_bare();
+    Child c {&plan, ::getpid(), ends[1]};
+    std::vector<char> stack(CHILD_STACK_BYTES);
+    const pid_t child = start_child(c, stack);
     if (child < 0) {
         ::close(ends[0]);
         ::close(ends[1]);
         return fail(why, ShotProblem::Other);
-    }
-    if (child == 0) {
-        // Killed when the thread that forked it ends, the process's end included.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(1);
-        close_all_but(ends[1]);
-        const Answer answer = write_here(plan);
-        write_all(ends[1], reinterpret_cast<const char *>(&answer), sizeof answer);
-        ::_exit(0);
     }
     ::close(ends[1]);
     Answer answer;
