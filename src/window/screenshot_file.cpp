@@ -258,10 +258,12 @@ std::optional<QString> write_new_file(const QString &folder, const QString &name
 
 namespace {
 
-// What the child process needs, all made before it starts: it may call only what is safe in a
-// child of a threaded process, which excludes allocating and Qt.
+// The child's calls need a few kilobytes; it has a stack of its own, in our memory.
 constexpr size_t CHILD_STACK_BYTES = 256 * 1024;
 
+// What the child process needs, all made before it starts. It runs in the memory of a process
+// whose other threads go on, on the stack of none of them: it makes system calls and nothing
+// else, no allocation, no lock, no Qt.
 struct Plan
 {
     std::vector<QByteArray> folders; // the folder, then each of its parents up to the root
@@ -342,10 +344,11 @@ ShotProblem folder_problem_here(const Plan &plan, int err)
 
 // The folder, made with its parents when missing, as a descriptor every later call starts from:
 // a link in its way is followed once, here, and the names inside are never looked up by path.
+// A descriptor of the path only, which a folder the user may write but not list still gives.
 int open_folder(const Plan &plan, ShotProblem *problem)
 {
     const char *folder = plan.folders.front().constData();
-    int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0)
         return dir;
     int err = errno;
@@ -357,7 +360,7 @@ int open_folder(const Plan &plan, ShotProblem *problem)
                 break;
             }
         }
-        dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0)
             return dir;
         if (err == 0)
