@@ -1,6 +1,8 @@
-// A screenshot whose disk does not answer does not keep the program alive: the window runs in a
-// process of its own, this executable started again with a role, and is ended by a signal while
-// its shot is held, by a store that never returns or by a pictures folder on a frozen disk.
+// Screenshots where a process of their own is needed, this executable started again with a role.
+// A shot whose disk does not answer does not keep the program alive: the window is ended by a
+// signal while its shot is held, by a store that never returns or by a pictures folder on a
+// frozen disk. And where no file can be made without a name (network file systems; here, a
+// process that sees no /proc), a named temporary takes its place, as careful of planted links.
 #include "capture/capture_thread.h"
 #include "support/fake_source.h"
 #include "ui/glass_slider.h"
@@ -19,18 +21,28 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
 
 const char *const ROLE_STUCK = "--stuck";
+const char *const ROLE_WITHOUT_PROC = "--without-proc";
+const QString SHOT = QStringLiteral("capture_20261220_093005.png");
+constexpr int NO_NAMESPACE = 77; // the role's exit code when it could not hide /proc
 
 // How long the process may take to end after the signal before it counts as held: far above the
 // close's 2 s for a shot, far below a wait that lasts as long as the disk is frozen.
@@ -125,6 +137,47 @@ int stuck(int argc, char **argv)
     return code;
 }
 
+// Role, as root: hides /proc in a mount namespace of its own, where a file without a name cannot
+// be given one, then writes three shots named SHOT into `folder` and prints the names used.
+int without_proc(int argc, char **argv)
+{
+    // Before any thread: a threaded process cannot take a mount namespace of its own.
+    if (::unshare(CLONE_NEWNS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+        return NO_NAMESPACE;
+    QCoreApplication app(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    for (int i = 1; i <= 3; ++i) {
+        ShotProblem why = ShotProblem::None;
+        const std::optional<QString> name
+            = write_new_file(folder, SHOT, "shot " + QByteArray::number(i), &why);
+        std::printf("%s %d\n", name ? qPrintable(*name) : "-", int(why));
+    }
+    return 0;
+}
+
+// Every entry under `top`, links not followed: its kind, and a link's target or a file's bytes.
+void list_tree(const std::filesystem::path &top, const std::filesystem::path &dir,
+               std::map<std::string, std::string> &out)
+{
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry &e : fs::directory_iterator(dir)) {
+        const fs::file_status st = fs::symlink_status(e.path());
+        std::string what = "other";
+        if (fs::is_symlink(st)) {
+            what = "link to " + fs::read_symlink(e.path()).string();
+        } else if (fs::is_regular_file(st)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            what = "file " + std::string(std::istreambuf_iterator<char>(in), {});
+        } else if (fs::is_directory(st)) {
+            what = "folder";
+            list_tree(top, e.path(), out);
+        }
+        out[e.path().lexically_relative(top).string()] = what;
+    }
+}
+
 bool wait_for_file(const QString &path, int timeout_ms)
 {
     QElapsedTimer t;
@@ -209,13 +262,14 @@ bool lock_is_free(const QString &dir)
 
 } // namespace
 
-class TestWindowShotExit : public QObject
+class TestWindowShotProcess : public QObject
 {
     Q_OBJECT
 
 private slots:
     void a_held_shot_does_not_hold_the_end();
     void a_frozen_disk_does_not_hold_the_end();
+    void a_named_temporary_stands_in_where_none_can_be_unnamed();
 
 private:
     // Starts the role on `home` with `how`, ends it with SIGTERM once ready, and returns how
@@ -223,7 +277,7 @@ private:
     qint64 end_when_ready(QProcess &p, const QString &home, const QString &how);
 };
 
-qint64 TestWindowShotExit::end_when_ready(QProcess &p, const QString &home, const QString &how)
+qint64 TestWindowShotProcess::end_when_ready(QProcess &p, const QString &home, const QString &how)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
@@ -245,7 +299,7 @@ qint64 TestWindowShotExit::end_when_ready(QProcess &p, const QString &home, cons
     return took.elapsed();
 }
 
-void TestWindowShotExit::a_held_shot_does_not_hold_the_end()
+void TestWindowShotProcess::a_held_shot_does_not_hold_the_end()
 {
     QTemporaryDir home;
     QProcess p;
@@ -264,7 +318,7 @@ void TestWindowShotExit::a_held_shot_does_not_hold_the_end()
     QCOMPARE(s.value(QStringLiteral("volume")).toString(), QStringLiteral("37"));
 }
 
-void TestWindowShotExit::a_frozen_disk_does_not_hold_the_end()
+void TestWindowShotProcess::a_frozen_disk_does_not_hold_the_end()
 {
     QTemporaryDir home;
     const QString pictures = QDir(home.path()).filePath(QStringLiteral("Pictures"));
@@ -304,14 +358,54 @@ void TestWindowShotExit::a_frozen_disk_does_not_hold_the_end()
              QStringList());
 }
 
+void TestWindowShotProcess::a_named_temporary_stands_in_where_none_can_be_unnamed()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to hide /proc");
+    QTemporaryDir root;
+    const QDir top(root.path());
+    QVERIFY(top.mkpath(QStringLiteral("pictures")));
+    QVERIFY(top.mkpath(QStringLiteral("outside")));
+    const QString pictures = top.filePath(QStringLiteral("pictures"));
+    // A dangling link at the first name, to a file that does not exist outside.
+    QCOMPARE(::symlink(QFile::encodeName(top.filePath(QStringLiteral("outside/absent.png"))),
+                       QFile::encodeName(QDir(pictures).filePath(SHOT))),
+             0);
+    std::map<std::string, std::string> expected;
+    list_tree(root.path().toStdString(), root.path().toStdString(), expected);
+
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {ROLE_WITHOUT_PROC, pictures});
+    QVERIFY(p.waitForFinished(30000));
+    if (p.exitCode() == NO_NAMESPACE)
+        QSKIP("no mount namespace of its own to hide /proc in");
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()),
+             QStringLiteral("capture_20261220_093005_2.png 0\n"
+                            "capture_20261220_093005_3.png 0\n"
+                            "capture_20261220_093005_4.png 0\n"));
+
+    // The three files, complete, beside the link left as it was; no temporary left, nothing
+    // made outside.
+    for (int i = 1; i <= 3; ++i)
+        expected["pictures/capture_20261220_093005_" + std::to_string(i + 1) + ".png"]
+            = "file shot " + std::to_string(i);
+    std::map<std::string, std::string> after;
+    list_tree(root.path().toStdString(), root.path().toStdString(), after);
+    QVERIFY(after == expected);
+}
+
 int main(int argc, char **argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], ROLE_WITHOUT_PROC) == 0)
+        return without_proc(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], ROLE_STUCK) == 0)
         return stuck(argc, argv);
     QApplication app(argc, argv);
-    TestWindowShotExit t;
+    TestWindowShotProcess t;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "test_window_shot_exit.moc"
+#include "test_window_shot_process.moc"
