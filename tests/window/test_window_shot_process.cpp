@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -154,7 +155,9 @@ int without_proc(int argc, char **argv)
             = write_new_file(folder, SHOT, "shot " + QByteArray::number(i), &why);
         std::printf("%s %d\n", name ? qPrintable(*name) : "-", int(why));
     }
-    return 0;
+    // Gone at once: the leak checker's look at the end reads /proc, which is hidden here.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 // Every entry under `top`, links not followed: its kind, and a link's target or a file's bytes.
