@@ -79,7 +79,8 @@ int run(int argc, char *argv[])
     // A capture driver or a sound server that never answered keeps a worker thread inside it;
     // tearing the process down around it could crash there, or wait on it for ever, so leave
     // at once.
-    if (CaptureThread::abandoned_count() > 0 || AudioWorker::stuck_threads() > 0) {
+    if (CaptureThread::abandoned_count() > 0 || AudioWorker::stuck_threads() > 0
+        || ScreenshotWriter::abandoned_count() > 0) {
 #ifdef _WIN32
         _boost_windows_timing(false);
 #endif

@@ -319,8 +319,9 @@ void MainWindow::closeEvent(QCloseEvent *e)
 {
     _save_timer.stop();
     _save_settings();
-    // A screenshot being written is not lost with the window.
-    _shots->wait(SHOT_CLOSE_WAIT_MS);
+    // A screenshot being written is not lost with the window, unless its disk does not answer in
+    // time: then it is given up on, and the process leaves without it.
+    _shots->finish(SHOT_CLOSE_WAIT_MS);
     tick.stop();
     ui_tick.stop();
     // The sound ends while the capture does: each is bounded, and neither waits for the other.

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <zlib.h>
 
@@ -12,6 +12,20 @@
 #include <cerrno>
 #include <cstdint>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -52,6 +66,7 @@ QString numbered(const QString &name, int n)
         + info.suffix();
 }
 
+#ifdef _WIN32
 // Why `folder` could not be made: a link on its way that leads nowhere, or a file standing
 // where a folder belongs, says more than what the last mkdir answered.
 ShotProblem folder_problem(const QString &folder, int err)
@@ -69,6 +84,7 @@ ShotProblem folder_problem(const QString &folder, int err)
         p = up;
     }
 }
+#endif
 
 std::optional<QString> fail(ShotProblem *why, ShotProblem problem)
 {
@@ -203,38 +219,397 @@ std::optional<QByteArray> encode_png(const Frame &bgr)
     return out;
 }
 
+#ifdef _WIN32
+
 std::optional<QString> write_new_file(const QString &folder, const QString &name,
                                       const QByteArray &bytes, ShotProblem *why)
 {
-    // The reasons come from errno, which Qt's file engine leaves as the failed call set it on
-    // Unix; on Windows it does not, and all but a full disk get the generic reason.
+    // Qt's file engine does not leave errno set here: all but a full disk get the generic reason.
     QDir dir(folder);
     errno = 0;
     if (!dir.mkpath(QStringLiteral(".")))
         return fail(why, folder_problem(folder, errno));
 
-    QTemporaryFile part(dir.filePath(QStringLiteral(".") + name + QStringLiteral(".XXXXXX")));
-    errno = 0;
-    if (!part.open())
-        return fail(why, shot_problem_of(part, errno));
-    if (part.write(bytes) != bytes.size() || !part.flush())
-        return fail(why, shot_problem_of(part, errno));
-    part.close();
-
-    int err = 0;
+    // Each name is created only where nothing stands under it: NewOnly refuses a file, a link or
+    // a folder there, and opens nothing through them. A rename would not do: QFile's falls back
+    // on a copy, which writes through a link planted at the name.
     for (int n = 1; n <= MAX_SUFFIX; ++n) {
         const QString candidate = numbered(name, n);
-        // QFile::rename refuses an existing target, so an earlier picture is never replaced,
-        // even one that appeared after we looked.
-        if (QFile::exists(dir.filePath(candidate)))
-            continue;
-        errno = 0;
-        if (QFile::rename(part.fileName(), dir.filePath(candidate))) {
-            part.setAutoRemove(false);
-            return candidate;
+        QFile file(dir.filePath(candidate));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const QFileInfo there(file.fileName());
+            if (there.exists() || there.isSymLink())
+                continue;
+            return fail(why, shot_problem_of(file, errno));
         }
+        if (file.write(bytes) != bytes.size() || !file.flush()) {
+            const ShotProblem problem = shot_problem_of(file, errno);
+            file.close();
+            file.remove();
+            return fail(why, problem);
+        }
+        file.close();
+        return candidate;
+    }
+    return fail(why, ShotProblem::Other);
+}
+
+#else
+
+namespace {
+
+// The child's calls need a few kilobytes; it has a stack of its own, in our memory.
+constexpr size_t CHILD_STACK_BYTES = 256 * 1024;
+
+// What the child process needs, all made before it starts. It runs in the memory of a process
+// whose other threads go on, on the stack of none of them: it makes system calls and nothing
+// else, no allocation, no lock, no Qt.
+struct Plan
+{
+    std::vector<QByteArray> folders; // the folder, then each of its parents up to the root
+    std::vector<QByteArray> names; // name, name_2, name_3, …
+    std::vector<QByteArray> temps; // hidden names, for file systems without unnamed files
+    const char *bytes = nullptr;
+    size_t size = 0;
+};
+
+// The child's answer: the index in Plan::names of the name written, or -1 and the problem.
+struct Answer
+{
+    int32_t index = -1;
+    int32_t problem = int32_t(ShotProblem::Other);
+};
+
+Answer failed(ShotProblem problem)
+{
+    return {-1, int32_t(problem)};
+}
+
+Plan make_plan(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    Plan plan;
+    QString p = QDir::cleanPath(QDir(folder).absolutePath());
+    for (;;) {
+        plan.folders.push_back(QFile::encodeName(p));
+        const int slash = p.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0 || p.size() == 1)
+            break;
+        p = slash == 0 ? QStringLiteral("/") : p.left(slash);
+    }
+    for (int n = 1; n <= MAX_SUFFIX; ++n)
+        plan.names.push_back(QFile::encodeName(numbered(name, n)));
+    constexpr int TEMPS = 8;
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+    for (int t = 0; t < TEMPS; ++t) {
+        QString temp = QLatin1Char('.') + name + QLatin1Char('.');
+        for (int i = 0; i < 6; ++i)
+            temp += letters.at(int(QRandomGenerator::global()->bounded(letters.size())));
+        plan.temps.push_back(QFile::encodeName(temp));
+    }
+    plan.bytes = bytes.constData();
+    plan.size = size_t(bytes.size());
+    return plan;
+}
+
+bool write_all(int fd, const char *p, size_t n)
+{
+    while (n > 0) {
+        const ssize_t done = ::write(fd, p, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = EIO;
+            return false;
+        }
+        p += done;
+        n -= size_t(done);
+    }
+    return true;
+}
+
+// As folder_problem on Windows, from the calls the child may make.
+ShotProblem folder_problem_here(const Plan &plan, int err)
+{
+    for (const QByteArray &p : plan.folders) {
+        struct stat st;
+        if (::lstat(p.constData(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode) && ::stat(p.constData(), &st) != 0)
+            return ShotProblem::FolderMissing;
+        return S_ISDIR(st.st_mode) ? shot_problem_from_errno(err) : ShotProblem::FileInTheWay;
+    }
+    return shot_problem_from_errno(err);
+}
+
+// The folder, made with its parents when missing, as a descriptor every later call starts from:
+// a link in its way is followed once, here, and the names inside are never looked up by path.
+// A descriptor of the path only, which a folder the user may write but not list still gives.
+int open_folder(const Plan &plan, ShotProblem *problem)
+{
+    const char *folder = plan.folders.front().constData();
+    int dir = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0)
+        return dir;
+    int err = errno;
+    if (err == ENOENT) {
+        err = 0;
+        for (size_t i = plan.folders.size(); i-- > 0;) {
+            if (::mkdir(plan.folders[i].constData(), 0777) != 0 && errno != EEXIST) {
+                err = errno;
+                break;
+            }
+        }
+        dir = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0)
+            return dir;
+        if (err == 0)
+            err = errno;
+    }
+    *problem = folder_problem_here(plan, err);
+    return -1;
+}
+
+// "/proc/self/fd/" and `fd`, without the formatting functions the child may not call.
+void fd_path(int fd, char (&out)[32])
+{
+    static const char prefix[] = "/proc/self/fd/";
+    size_t n = sizeof prefix - 1;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = prefix[i];
+    char digits[12];
+    size_t d = 0;
+    do {
+        digits[d++] = char('0' + fd % 10);
+        fd /= 10;
+    } while (fd > 0);
+    while (d > 0)
+        out[n++] = digits[--d];
+    out[n] = '\0';
+}
+
+// The bytes in a file with no name in `dir`, given one of the plan's names once complete:
+// until then nothing can be seen, and a process that dies meanwhile leaves nothing behind.
+// linkat refuses a name that exists in any form, a dangling link included, and follows none.
+// False when the file system has no unnamed files, or cannot link them: then `answer` is unset.
+bool write_unnamed(int dir, const Plan &plan, Answer *answer)
+{
+#ifdef O_TMPFILE
+    const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (!write_all(fd, plan.bytes, plan.size)) {
+        *answer = failed(shot_problem_from_errno(errno));
+        ::close(fd);
+        return true;
+    }
+    char path[32];
+    fd_path(fd, path);
+    for (size_t i = 0; i < plan.names.size(); ++i) {
+        if (::linkat(AT_FDCWD, path, dir, plan.names[i].constData(), AT_SYMLINK_FOLLOW) == 0) {
+            *answer = {int32_t(i), int32_t(ShotProblem::None)};
+            ::close(fd);
+            return true;
+        }
+        if (errno != EEXIST) {
+            // No /proc, say: the named way works without it.
+            ::close(fd);
+            return false;
+        }
+    }
+    *answer = failed(ShotProblem::Other);
+    ::close(fd);
+    return true;
+#else
+    (void)dir;
+    (void)plan;
+    (void)answer;
+    return false;
+#endif
+}
+
+// The bytes in a hidden temporary of `dir`, created only where no name stands (O_EXCL, and
+// O_NOFOLLOW besides), then given one of the plan's names by a hard link, or on a file system
+// without them by a rename that refuses a taken name. Never a rename that replaces, and never a
+// copy: either would write through a link planted at the name.
+Answer write_named(int dir, const Plan &plan)
+{
+    int fd = -1;
+    const char *temp = nullptr;
+    for (const QByteArray &t : plan.temps) {
+        fd = ::openat(dir, t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0666);
+        if (fd >= 0) {
+            temp = t.constData();
+            break;
+        }
+        if (errno != EEXIST)
+            return failed(shot_problem_from_errno(errno));
+    }
+    if (fd < 0)
+        return failed(ShotProblem::Other);
+    bool written = write_all(fd, plan.bytes, plan.size);
+    int err = errno;
+    // A network file system may tell of a failed write only when the file is closed.
+    if (::close(fd) != 0 && written) {
+        written = false;
         err = errno;
     }
-    // Every name taken says nothing the user could act on; a refused rename does.
-    return fail(why, err == 0 || err == EEXIST ? ShotProblem::Other : shot_problem_from_errno(err));
+    if (!written) {
+        ::unlinkat(dir, temp, 0);
+        return failed(shot_problem_from_errno(err));
+    }
+
+    bool can_link = true;
+    err = 0;
+    for (size_t i = 0; i < plan.names.size(); ++i) {
+        const char *target = plan.names[i].constData();
+        if (can_link) {
+            if (::linkat(dir, temp, dir, target, 0) == 0) {
+                ::unlinkat(dir, temp, 0);
+                return {int32_t(i), int32_t(ShotProblem::None)};
+            }
+            if (errno == EEXIST)
+                continue;
+            can_link = false;
+        }
+        if (::renameat2(dir, temp, dir, target, RENAME_NOREPLACE) == 0)
+            return {int32_t(i), int32_t(ShotProblem::None)};
+        if (errno != EEXIST) {
+            err = errno;
+            break;
+        }
+    }
+    ::unlinkat(dir, temp, 0);
+    // Every name taken says nothing the user could act on; a refused link or rename does.
+    return failed(err == 0 ? ShotProblem::Other : shot_problem_from_errno(err));
 }
+
+Answer write_here(const Plan &plan)
+{
+    ShotProblem problem = ShotProblem::Other;
+    const int dir = open_folder(plan, &problem);
+    if (dir < 0)
+        return failed(problem);
+    Answer answer;
+    if (!write_unnamed(dir, plan, &answer))
+        answer = write_named(dir, plan);
+    ::close(dir);
+    return answer;
+}
+
+// Closes every descriptor of the child but `keep`: what the parent holds open (its
+// single-instance lock, its end of a pipe a launcher reads) is not held on by a child that a
+// frozen disk keeps alive after the parent is gone.
+void close_all_but(int keep)
+{
+    const auto close_from = [](unsigned first, unsigned last) {
+        if (first > last)
+            return;
+        if (::syscall(SYS_close_range, first, last, 0) == 0)
+            return;
+        struct rlimit limit;
+        const unsigned top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0
+                && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 65536
+            ? unsigned(limit.rlim_cur)
+            : 65536u;
+        for (unsigned fd = first; fd <= last && fd < top; ++fd)
+            ::close(int(fd));
+    };
+    if (keep > 0)
+        close_from(0, unsigned(keep) - 1);
+    close_from(unsigned(keep) + 1, ~0u);
+}
+
+// What the child is given, and the descriptor it answers on.
+struct Child
+{
+    const Plan *plan;
+    pid_t parent;
+    int answer_fd;
+};
+
+int child_main(void *arg)
+{
+    const Child &c = *static_cast<const Child *>(arg);
+    // Killed when the thread that started it ends, the process's end included.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != c.parent)
+        return 1;
+    close_all_but(c.answer_fd);
+    const Answer answer = write_here(*c.plan);
+    write_all(c.answer_fd, reinterpret_cast<const char *>(&answer), sizeof answer);
+    return 0;
+}
+
+// Starts child_main(c) in a child process, and returns once it has ended, or at once with a
+// fork. The child shares this process's memory and runs on `stack` while the calling thread
+// waits (killably: the process can still end), as posix_spawn starts a program: a fork would
+// copy the page tables of the whole viewer, tens of milliseconds with its frames resident,
+// during which none of its threads could take a page fault.
+pid_t start_child(Child &c, std::vector<char> &stack)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // The sanitizers keep books of descriptors and memory that a child sharing ours would
+    // rewrite: a fork gives it books of its own.
+    (void)stack;
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(child_main(&c));
+    return pid;
+#else
+    // No handler may run in a child that shares our memory; SIGKILL still reaches it.
+    sigset_t all, before;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid
+        = ::clone(child_main, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &c);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return pid;
+#endif
+}
+
+} // namespace
+
+std::optional<QString> write_new_file(const QString &folder, const QString &name,
+                                      const QByteArray &bytes, ShotProblem *why)
+{
+    // The file calls are made by a child process. A disk that never answers (frozen, or a network
+    // folder gone) holds the calling thread in an uninterruptible wait, and a process with such
+    // a thread cannot end, whatever its other threads do. Held in a child, it holds only the
+    // child, which dies with this process before it could make anything visible. The answer
+    // comes through a pipe, which the child fills before it ends (it holds far more).
+    const Plan plan = make_plan(folder, name, bytes);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return fail(why, ShotProblem::Other);
+    Child c {&plan, ::getpid(), ends[1]};
+    std::vector<char> stack(CHILD_STACK_BYTES);
+    const pid_t child = start_child(c, stack);
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return fail(why, ShotProblem::Other);
+    }
+    ::close(ends[1]);
+    Answer answer;
+    char *into = reinterpret_cast<char *>(&answer);
+    size_t got = 0;
+    while (got < sizeof answer) {
+        const ssize_t n = ::read(ends[0], into + got, sizeof answer - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(ends[0]);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) { }
+    if (got < sizeof answer)
+        return fail(why, ShotProblem::Other); // the child died before it answered
+    if (answer.index >= 0)
+        return numbered(name, answer.index + 1);
+    return fail(why, ShotProblem(answer.problem));
+}
+
+#endif

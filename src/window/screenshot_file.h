@@ -42,9 +42,14 @@ ShotProblem shot_problem_of(const QFileDevice &file, int err);
 QString shot_failure_text(ShotProblem problem, const QString &folder);
 
 // Writes `bytes` into `folder` (created with its parents) under `name`, or, when that name is
-// taken, under the first free one of name_2.png, name_3.png, … The bytes go to a temporary file
-// beside it that is renamed into place only once complete. Returns the file name used (without
-// the folder), or nothing when the folder or the file could not be written, and then, in `why`
-// when given, the reason.
+// taken, under the first free one of name_2.png, name_3.png, … A name is taken when anything
+// stands there: a file, a folder, a fifo, a link, a dangling one too; no link at a name is ever
+// followed, and nothing is written outside the folder. The file can be seen only once complete
+// (on Linux it has no name until then; elsewhere it is removed when the write fails). Returns the
+// file name used (without the folder), or nothing when the folder or the file could not be
+// written, and then, in `why` when given, the reason.
+// On Linux the file calls run in a child process, which a disk that never answers holds instead
+// of the caller: the calling thread waits for it, interruptibly, and the caller's process can
+// end meanwhile; the child then dies with it, leaving nothing to be seen. Any thread may call it.
 std::optional<QString> write_new_file(const QString &folder, const QString &name,
                                       const QByteArray &bytes, ShotProblem *why = nullptr);

@@ -11,11 +11,21 @@
 #include <QTest>
 #include <QThread>
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
                                     const QString &text, bool autorep, ushort count);
@@ -66,6 +76,93 @@ struct Gate
     }
 };
 
+// A store that does not return until let go, as one inside a disk that does not answer. Shared
+// with the store it gives, so that a writer that gave up on it can still leave it once let go.
+struct Hold
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    int entered = 0;
+    int returned = 0;
+
+    static ShotStore store(const std::shared_ptr<Hold> &hold)
+    {
+        return [hold](const QString &, const QString &, const QByteArray &, ShotProblem *why) {
+            std::unique_lock lock(hold->m);
+            ++hold->entered;
+            hold->cv.notify_all();
+            hold->cv.wait(lock, [&] { return hold->open; });
+            ++hold->returned;
+            *why = ShotProblem::Other;
+            return std::optional<QString>();
+        };
+    }
+    bool wait_entered()
+    {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return entered > 0; });
+    }
+    // Let go at the latest after `ms`, so that a wait for it with no bound ends and fails.
+    std::thread let_go_after(int ms)
+    {
+        return std::thread([this, ms] {
+            std::unique_lock lock(m);
+            cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return open; });
+            open = true;
+            cv.notify_all();
+        });
+    }
+    void let_go()
+    {
+        const std::lock_guard lock(m);
+        open = true;
+        cv.notify_all();
+    }
+    int returned_count()
+    {
+        const std::lock_guard lock(m);
+        return returned;
+    }
+    int entered_count()
+    {
+        const std::lock_guard lock(m);
+        return entered;
+    }
+};
+
+// Every entry under `top`, links not followed: its kind, and a link's target or a file's bytes.
+void list_tree(const std::filesystem::path &top, const std::filesystem::path &dir,
+               std::map<std::string, std::string> &out)
+{
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry &e : fs::directory_iterator(dir)) {
+        const fs::file_status st = fs::symlink_status(e.path());
+        std::string what;
+        if (fs::is_symlink(st)) {
+            what = "link to " + fs::read_symlink(e.path()).string();
+        } else if (fs::is_regular_file(st)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            what = "file " + std::string(std::istreambuf_iterator<char>(in), {});
+        } else if (fs::is_directory(st)) {
+            what = "folder";
+            list_tree(top, e.path(), out);
+        } else if (fs::is_fifo(st)) {
+            what = "fifo";
+        } else {
+            what = "other";
+        }
+        out[e.path().lexically_relative(top).string()] = what;
+    }
+}
+
+std::map<std::string, std::string> tree(const QString &root)
+{
+    std::map<std::string, std::string> out;
+    list_tree(root.toStdString(), root.toStdString(), out);
+    return out;
+}
+
 void key(QWindow *window, QEvent::Type type, bool repeat)
 {
     qt_handleKeyEvent(window, type, Qt::Key_F12, Qt::NoModifier, QString(), repeat, 1);
@@ -83,6 +180,10 @@ private slots:
     void the_writer_shares_the_frame();
     void a_held_key_takes_one_shot_per_press();
     void closing_waits_for_the_shot_being_written();
+    void closing_gives_up_on_a_shot_its_disk_holds();
+    void a_writer_that_gave_up_tells_nothing_and_takes_nothing();
+    void a_name_taken_in_any_form_is_skipped_data();
+    void a_name_taken_in_any_form_is_skipped();
 };
 
 void TestWindowScreenshots::the_picture_goes_on_while_a_shot_is_written()
@@ -197,6 +298,152 @@ void TestWindowScreenshots::closing_waits_for_the_shot_being_written()
     QCOMPARE(written_at_close, 1);
     QVERIFY(QFile::exists(QDir(r.pictures()).filePath(SHOT)));
     r.w.reset(); // and the window goes without a crash, its outcome undelivered
+}
+
+void TestWindowScreenshots::closing_gives_up_on_a_shot_its_disk_holds()
+{
+    WindowRig r;
+    const auto hold = std::make_shared<Hold>();
+    MainWindowDeps d = r.deps();
+    d.shot_store = Hold::store(hold);
+    MainWindow &w = r.open(std::move(d));
+    w.show();
+    r.show_frame();
+    const int abandoned = ScreenshotWriter::abandoned_count();
+    w.screenshot();
+    QVERIFY(hold->wait_entered());
+
+    // Let go only long after the close's own bound: a wait without one ends then, and fails.
+    std::thread watchdog = hold->let_go_after(15000);
+    QElapsedTimer took;
+    took.start();
+    w.close();
+    const bool held_at_close = hold->returned_count() == 0;
+    r.w.reset();
+    const bool held_when_gone = hold->returned_count() == 0;
+    const qint64 took_ms = took.elapsed();
+    hold->let_go();
+    watchdog.join();
+    QVERIFY2(held_at_close, qPrintable(QString::number(took_ms)));
+    QVERIFY2(held_when_gone, qPrintable(QString::number(took_ms)));
+    // The close did wait its 2 s for the shot first.
+    QVERIFY2(took_ms >= MainWindow::SHOT_CLOSE_WAIT_MS - 100, qPrintable(QString::number(took_ms)));
+    // Counted, so that main leaves without tearing down around the thread.
+    QCOMPARE(ScreenshotWriter::abandoned_count(), abandoned + 1);
+    // Let go, the thread ends and lets the store go: the count is all that stays.
+    QTRY_COMPARE(hold.use_count(), 1L);
+    QVERIFY(QDir(r.pictures()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestWindowScreenshots::a_writer_that_gave_up_tells_nothing_and_takes_nothing()
+{
+    QTemporaryDir dir;
+    const auto hold = std::make_shared<Hold>();
+    std::vector<ShotOutcome> outcomes;
+    const Frame frame(8, 8, CV_8UC3, cv::Scalar(1, 2, 3));
+    {
+        ScreenshotWriter writer(Hold::store(hold));
+        connect(&writer, &ScreenshotWriter::written, this,
+                [&](const ShotOutcome &o) { outcomes.push_back(o); });
+        writer.take(frame, dir.path(), SHOT);
+        writer.take(frame, dir.path(), SHOT); // queued behind the held one
+        QVERIFY(hold->wait_entered());
+        QVERIFY(!writer.finish(50));
+        writer.take(frame, dir.path(), SHOT); // after giving up: dropped
+        QCOMPARE(frame.u->refcount, 2); // only the held shot keeps the frame
+        // Destroyed at once: it waited for the store once, and will not again.
+        std::thread watchdog = hold->let_go_after(15000);
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!writer.finish(ScreenshotWriter::DESTROY_WAIT_MS));
+        QVERIFY2(hold->returned_count() == 0, qPrintable(QString::number(took.elapsed())));
+        hold->let_go();
+        watchdog.join();
+        // The held store returns meanwhile; its outcome is not told, though the writer is here.
+        QVERIFY(writer.wait(10000));
+        QCoreApplication::processEvents();
+    }
+    // The thread ends, and lets the store go, without starting on the shot queued behind.
+    QTRY_COMPARE(hold.use_count(), 1L);
+    QCOMPARE(hold->entered_count(), 1);
+    QCOMPARE(frame.u->refcount, 1);
+    QVERIFY(outcomes.empty());
+}
+
+void TestWindowScreenshots::a_name_taken_in_any_form_is_skipped_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at each taken name
+    QTest::addColumn<int>("taken"); // how many names from the first one are taken
+    QTest::addColumn<QString>("expected");
+    const QString second = QStringLiteral("capture_20261220_093005_2.png");
+    QTest::newRow("dangling link") << QStringLiteral("dangling") << 1 << second;
+    QTest::newRow("dangling relative link") << QStringLiteral("relative") << 1 << second;
+    QTest::newRow("link to a file outside") << QStringLiteral("file link") << 1 << second;
+    QTest::newRow("link to a folder outside") << QStringLiteral("folder link") << 1 << second;
+    QTest::newRow("link to itself") << QStringLiteral("loop") << 1 << second;
+    QTest::newRow("earlier picture") << QStringLiteral("file") << 1 << second;
+    QTest::newRow("folder") << QStringLiteral("folder") << 1 << second;
+    QTest::newRow("fifo") << QStringLiteral("fifo") << 1 << second;
+    QTest::newRow("dangling links at two names")
+        << QStringLiteral("dangling") << 2 << QStringLiteral("capture_20261220_093005_3.png");
+}
+
+void TestWindowScreenshots::a_name_taken_in_any_form_is_skipped()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, taken);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir top(root.path());
+    QVERIFY(top.mkpath(QStringLiteral("pictures")));
+    QVERIFY(top.mkpath(QStringLiteral("outside/folder")));
+    {
+        QFile theirs(top.filePath(QStringLiteral("outside/theirs.png")));
+        QVERIFY(theirs.open(QIODevice::WriteOnly));
+        theirs.write("theirs");
+    }
+    const QDir pictures(top.filePath(QStringLiteral("pictures")));
+    for (int n = 1; n <= taken; ++n) {
+        const QString name
+            = n == 1 ? SHOT : QStringLiteral("capture_20261220_093005_%1.png").arg(n);
+        const QByteArray at = QFile::encodeName(pictures.filePath(name));
+        const QByteArray outside = QFile::encodeName(top.filePath(QStringLiteral("outside")));
+        int made = -1;
+        if (kind == QLatin1String("dangling"))
+            made = ::symlink(outside + "/absent_" + QByteArray::number(n) + ".png", at);
+        else if (kind == QLatin1String("relative"))
+            made = ::symlink("../outside/absent.png", at);
+        else if (kind == QLatin1String("file link"))
+            made = ::symlink(outside + "/theirs.png", at);
+        else if (kind == QLatin1String("folder link"))
+            made = ::symlink(outside + "/folder", at);
+        else if (kind == QLatin1String("loop"))
+            made = ::symlink(QFile::encodeName(name), at);
+        else if (kind == QLatin1String("file"))
+            made = QFile(pictures.filePath(name)).open(QIODevice::WriteOnly) ? 0 : -1;
+        else if (kind == QLatin1String("folder"))
+            made = ::mkdir(at, 0755);
+        else if (kind == QLatin1String("fifo"))
+            made = ::mkfifo(at, 0644);
+        QCOMPARE(made, 0);
+    }
+    const std::map<std::string, std::string> before = tree(root.path());
+
+    ShotProblem why = ShotProblem::None;
+    const std::optional<QString> written
+        = write_new_file(pictures.path(), SHOT, QByteArray("\x89PNG ours", 9), &why);
+    QCOMPARE(why, ShotProblem::None);
+    QVERIFY(written.has_value());
+    QCOMPARE(*written, expected);
+
+    // One new entry, a file of ours at the free name; nothing else made, changed or followed.
+    std::map<std::string, std::string> after = tree(root.path());
+    const std::string ours = "pictures/" + expected.toStdString();
+    QCOMPARE(QString::fromStdString(after[ours]),
+             QString::fromStdString("file " + std::string("\x89PNG ours", 9)));
+    after.erase(ours);
+    QCOMPARE(after, before);
 }
 
 QTEST_MAIN(TestWindowScreenshots)
