@@ -1,5 +1,6 @@
 #include "capture_thread.h"
 
+#include "card_modes.h"
 #include "device_module.h"
 #include "thread_priority.h"
 
@@ -44,10 +45,17 @@ CaptureThread::~CaptureThread()
 
 void CaptureThread::configure(std::optional<int> device_index, int width, int height, int fps,
                               const std::string &codec, const std::string &backend,
-                              const std::string &device_name)
+                              const std::string &device_name, const std::string &colour_matrix,
+                              const std::string &colour_range)
+{
+    configure(CaptureConfig {device_index, width, height, fps, codec, backend, device_name,
+                             colour_matrix, colour_range});
+}
+
+void CaptureThread::configure(const CaptureConfig &c)
 {
     std::lock_guard g(_lock);
-    _config = CaptureConfig {device_index, width, height, fps, codec, backend, device_name};
+    _config = c;
     _frame = Frame();
     _frame_t = 0.0;
 }
@@ -194,10 +202,12 @@ void CaptureThread::run()
         return true;
     };
 
-    // After a read that gave nothing: the loss once it lasts, then the tries. `tell`: say it
-    // (a read error has said so already). True when the card was opened again.
+    // After a read that gave nothing: the loss once it lasts, or at once when the device is
+    // gone, then the tries. `tell`: say it (a read error has said so already). True when the
+    // card was opened again.
     const auto gave_nothing = [&](bool tell) {
-        if (!lost && _clock() - last_good > LOSS_S) {
+        const bool gone = _source && _source->gone();
+        if (!lost && (gone || _clock() - last_good > LOSS_S)) {
             lost = true;
             if (tell)
                 _emit_status("Aucun signal vidéo : signal perdu");
@@ -216,6 +226,12 @@ void CaptureThread::run()
         if (!wanted) {
             sleep_s(0.01);
             continue;
+        }
+        if (applied && wanted != applied && !reopens(*applied, *wanted)) {
+            // The colours alone: the card goes on, its next pictures decoded the new way.
+            applied = wanted;
+            if (_source)
+                _source->set_colours(applied->colour_matrix, applied->colour_range);
         }
         if (wanted != applied) {
             applied = wanted;
@@ -261,11 +277,19 @@ void CaptureThread::run()
         const double now = _clock();
         last_good = now;
         lost = false;
-        if (_announce) {
+        // A new size comes with a new input signal: the line tells the size shown.
+        if (_announce || frame.size() != _announced) {
             _announce = false;
+            _announced = frame.size();
             _emit_status(_label + " · " + std::to_string(frame.cols) + "×"
                          + std::to_string(frame.rows));
+            if (applied->device_index) {
+                const std::optional<VideoMode> got = _source->granted();
+                emit granted(got ? QString::fromStdString(granted_text(asked_mode(*applied), *got))
+                                 : QString());
+            }
         }
+        const double frame_t = _source->frame_time().value_or(now);
         {
             std::lock_guard g(_lock);
             // A configure() since the test above has emptied the mailbox for the new source;
@@ -274,7 +298,7 @@ void CaptureThread::run()
                 continue;
             _frame = frame;
             ++_frame_id;
-            _frame_t = now;
+            _frame_t = frame_t;
         }
 
         emit published();

@@ -17,13 +17,14 @@
 
 // The capture worker. It opens the configured source on its own thread and keeps only the newest
 // frame in a single-slot mailbox, so delay never builds up: a frame the GUI has not taken before
-// the next one arrives is simply replaced.
+// the next one arrives is simply replaced. A change of colours alone is handed to the open source
+// without reopening it.
 //
 // Threads: configure(), latest(), start_capture() and stop() are called from the GUI thread;
 // run(), _open(), _close() and the source belong to the worker thread. `_lock` guards the
 // configuration and the mailbox and is held only to copy or store them, never across a read,
-// an opening or a signal emission. `status`, `stats` and `published` are emitted from the worker
-// thread and reach GUI receivers queued.
+// an opening or a signal emission. `status`, `stats`, `granted` and `published` are emitted from
+// the worker thread and reach GUI receivers queued.
 class CaptureThread : public QThread
 {
     Q_OBJECT
@@ -33,7 +34,9 @@ public:
     {
         int64_t id = 0;
         Frame frame; // empty when there is no frame
-        double t = 0.0; // arrival time, seconds of the clock
+        // When the frame was captured, seconds of the clock: the driver's time where the source
+        // gives one (the program's clock is then monotonic_now), else its arrival.
+        double t = 0.0;
     };
 
     static constexpr double LOSS_S = 2.0; // no good frame for longer than this: signal lost
@@ -52,7 +55,9 @@ public:
     // `device_name` is the card's name in the device list, empty when it has none.
     void configure(std::optional<int> device_index, int width, int height, int fps,
                    const std::string &codec = "MJPG", const std::string &backend = "DSHOW",
-                   const std::string &device_name = {});
+                   const std::string &device_name = {}, const std::string &colour_matrix = "Auto",
+                   const std::string &colour_range = "Auto");
+    void configure(const CaptureConfig &c);
     Mailbox latest() const;
 
     void start_capture();
@@ -67,6 +72,10 @@ public:
 signals:
     void stats(float fps);
     void status(const QString &text);
+    // What the card granted against what was asked (granted_text in card_modes.h), sent with
+    // each "Signal OK" announcement, just after it: empty when the card gave what was asked, or
+    // cannot tell.
+    void granted(const QString &text);
     // A new frame is in the mailbox; emitted once per frame stored, after the lock is released,
     // so that a reader woken by it can take the frame at once instead of at its next poll.
     void published();
@@ -98,6 +107,7 @@ private:
     std::unique_ptr<FrameSource> _source;
     std::string _label;
     bool _announce = false;
+    cv::Size _announced; // the size the last announcement told
 
     static std::atomic<int> _abandoned;
 };

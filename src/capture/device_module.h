@@ -4,10 +4,11 @@
 
 #include <QString>
 
-// Capture devices are opened through OpenCV's video I/O, which pulls in some two hundred shared
-// libraries (codecs, GStreamer, GDAL through the image codecs) and costs the better part of
-// 200 ms of dynamic loading. It lives in a module of its own (orlavo_videoio) that the worker
-// loads the first time a device is opened, so that the window appears without waiting for it and
+// Capture devices are opened by a module of their own (orlavo_videoio): on Linux straight through
+// V4L2 (V4l2Source), with OpenCV's video I/O as the fallback and, on Windows, the only way.
+// OpenCV's video I/O pulls in some two hundred shared libraries (codecs, GStreamer, GDAL through
+// the image codecs) and costs the better part of 200 ms of dynamic loading, so the worker loads
+// the module the first time a device is opened: the window appears without waiting for it and
 // the demonstration pattern never needs it.
 
 // Where the module is for a program in `program_dir`: beside it (the build tree, and the Windows

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 // Something the capture worker reads frames from: a capture device, the demonstration pattern,
 // or a test double. Used by the worker thread only.
@@ -22,10 +24,31 @@ public:
     // driver does not say). The pattern is always open.
     virtual bool is_opened() const { return true; }
     virtual double driver_fps() const { return 0.0; }
+
+    // What the driver granted, read back after asking (its format, size and rate); no value when
+    // the source cannot tell. It may change while the source runs (a new input signal).
+    virtual std::optional<VideoMode> granted() const { return std::nullopt; }
+
+    // When the driver captured the frame the last successful read gave, in seconds of the
+    // program's monotonic clock (monotonic_now); no value when it did not say.
+    virtual std::optional<double> frame_time() const { return std::nullopt; }
+
+    // True once a read found the device gone (unplugged, driver unbound): nothing more will come
+    // from this source, and the worker says the signal lost at once instead of waiting.
+    virtual bool gone() const { return false; }
+
+    // The user's colour choices, as in CaptureConfig, changed while the source is open; they
+    // apply from the next read. Sources that decode no YUV ignore them.
+    virtual void set_colours(const std::string &matrix, const std::string &range)
+    {
+        (void)matrix;
+        (void)range;
+    }
 };
 
 // Makes the source for a configuration; called on the worker thread for every opening. The
-// program's factory gives the OpenCV capture or the demonstration pattern; tests give doubles.
+// program's factory gives a device source (null when the device is not there) or the
+// demonstration pattern; tests give doubles.
 using SourceFactory = std::function<std::unique_ptr<FrameSource>(const CaptureConfig &)>;
 
 // Whether a frame a backend handed back must be copied before it may be published: when it does

@@ -1,10 +1,32 @@
 #include "opencv_source.h"
 
+#ifndef _WIN32
+#include "v4l2_source.h"
+#endif
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// OpenCV takes the FOURCC to the system as given: V4L2 knows YUY2 as YUYV, and would answer
+// with a format of its own choosing.
+std::string system_fourcc(const std::string &codec)
+{
+#ifndef _WIN32
+    if (codec == "YUY2")
+        return "YUYV";
+#endif
+    return (codec + "    ").substr(0, 4);
+}
+
+} // namespace
+
 OpenCvSource::OpenCvSource(int device_index, int width, int height, int fps,
                            const std::string &codec, const std::string &backend)
 {
     _cap.open(device_index, api_for(backend));
-    std::string c = (codec + "    ").substr(0, 4);
+    const std::string c = system_fourcc(codec);
     _cap.set(cv::CAP_PROP_FOURCC, cv::VideoWriter::fourcc(c[0], c[1], c[2], c[3]));
     _cap.set(cv::CAP_PROP_FRAME_WIDTH, width);
     _cap.set(cv::CAP_PROP_FRAME_HEIGHT, height);
@@ -41,6 +63,24 @@ double OpenCvSource::driver_fps() const
     return _cap.get(cv::CAP_PROP_FPS);
 }
 
+std::optional<VideoMode> OpenCvSource::granted() const
+{
+    if (!_cap.isOpened())
+        return std::nullopt;
+    const auto code = uint32_t(std::lround(_cap.get(cv::CAP_PROP_FOURCC)));
+    std::string label;
+    for (int i = 0; i < 4; ++i)
+        label += char((code >> (8 * i)) & 0xFF);
+    if (label == "YUYV")
+        label = "YUY2";
+    // A backend that cannot tell gives nothing readable: the format is then left out.
+    for (char ch : label)
+        if (ch < ' ' || ch > '~')
+            label.clear();
+    return VideoMode {label, int(_cap.get(cv::CAP_PROP_FRAME_WIDTH)),
+                      int(_cap.get(cv::CAP_PROP_FRAME_HEIGHT)), _cap.get(cv::CAP_PROP_FPS)};
+}
+
 int OpenCvSource::api_for(const std::string &backend)
 {
 #ifdef _WIN32
@@ -53,5 +93,18 @@ int OpenCvSource::api_for(const std::string &backend)
 
 FrameSource *orlavo_open_device(const CaptureConfig &c)
 {
+#ifndef _WIN32
+    // The card straight through V4L2 first; OpenCV's capture where that cannot be set up (a
+    // multi-planar driver, a format the program cannot decode, a refusal).
+    try {
+        return new V4l2Source(c);
+    } catch (const V4l2Missing &) {
+        // No node: nothing to open, which the worker takes as a card not there. OpenCV would
+        // find nothing either, and say so on the console.
+        return nullptr;
+    } catch (const std::exception &) {
+        // Set up otherwise: OpenCV's capture below.
+    }
+#endif
     return new OpenCvSource(*c.device_index, c.width, c.height, c.fps, c.codec, c.backend);
 }

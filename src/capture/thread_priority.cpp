@@ -3,11 +3,41 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
+
+namespace {
+
+#ifndef _WIN32
+// Below PipeWire's and JACK's threads (about 20 and up), above every ordinary thread.
+constexpr int REALTIME_PRIORITY = 5;
+// Tried in turn where real time is refused; RLIMIT_NICE may allow some of them.
+constexpr int NICE_STEPS[] = {-10, -5, -2};
+#endif
+
+} // namespace
 
 void _raise_thread_priority()
 {
 #ifdef _WIN32
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+#else
+    // Round-robin rather than FIFO: should a read ever turn busy, threads of the same priority
+    // still get their turns. Without the right (no CAP_SYS_NICE, RLIMIT_RTPRIO 0) it is refused
+    // and nothing changes.
+    sched_param p {};
+    p.sched_priority = REALTIME_PRIORITY;
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &p) == 0)
+        return;
+    // Linux keeps a nice value per thread, named by its thread id.
+    const id_t tid = id_t(syscall(SYS_gettid));
+    for (int nice : NICE_STEPS)
+        if (setpriority(PRIO_PROCESS, tid, nice) == 0)
+            return;
 #endif
 }
