@@ -126,16 +126,15 @@ VideoMode choose_mode(const CardModes &offered, const VideoMode &asked)
     return chosen;
 }
 
-std::string rate_text(double fps)
+std::string mode_rate_text(double fps)
 {
     const double whole = std::round(fps);
     if (std::abs(fps - whole) < 0.005)
         return std::to_string(int64_t(whole));
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", fps);
-    std::string s = buf;
-    std::replace(s.begin(), s.end(), '.', ',');
-    return s;
+    // A point, whatever the locale, as every figure the program shows.
+    return buf;
 }
 
 std::string granted_text(const VideoMode &asked, const VideoMode &granted)
@@ -150,8 +149,8 @@ std::string granted_text(const VideoMode &asked, const VideoMode &granted)
         wanted.push_back(std::to_string(asked.width) + "×" + std::to_string(asked.height));
     }
     if (granted.fps > 0 && std::lround(granted.fps) != std::lround(asked.fps)) {
-        got.push_back(rate_text(granted.fps) + " fps");
-        wanted.push_back(rate_text(asked.fps) + " fps");
+        got.push_back(mode_rate_text(granted.fps) + " fps");
+        wanted.push_back(mode_rate_text(asked.fps) + " fps");
     }
     if (got.empty())
         return {};

@@ -61,5 +61,5 @@ std::vector<double> rates_in_range(double min_fps, double max_fps);
 // whole frames, and not at all when the granted one is unknown. Empty when nothing differs.
 std::string granted_text(const VideoMode &asked, const VideoMode &granted);
 
-// A rate as the panel writes it: "60", "59,94".
-std::string rate_text(double fps);
+// A rate as the panel writes it: "60", "59.94".
+std::string mode_rate_text(double fps);

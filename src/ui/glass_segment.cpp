@@ -70,6 +70,17 @@ int GlassSegment::findText(const QString &text) const
     return -1;
 }
 
+void GlassSegment::set_items(const QList<ChoiceItem> &items, int current)
+{
+    const int before = _index;
+    _items = items;
+    _index = _items.isEmpty() ? 0 : std::clamp(current, 0, int(_items.size()) - 1);
+    _pill.set(_index);
+    update();
+    if (_index != before)
+        emit currentIndexChanged(_index);
+}
+
 void GlassSegment::setCurrentIndex(int i)
 {
     if (i < 0 || i >= count() || i == _index)

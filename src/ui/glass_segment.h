@@ -49,6 +49,9 @@ public:
     QVariant itemData(int i) const { return _items.at(i).data; }
     QString itemText(int i) const { return _items.at(i).label; }
     int findText(const QString &text) const;
+    // Replaces every item, `current` chosen at once with the pill already there (a list that
+    // follows what a device offers, not a click). Tells the change of index like a click does.
+    void set_items(const QList<ChoiceItem> &items, int current);
 
     // The pill's position, for tests and the widget gallery.
     Tween &pill() { return _pill; }

@@ -2,6 +2,7 @@
 
 #include "audio/audio_pipe.h"
 #include "capture/capture_thread.h"
+#include "capture/v4l2_modes.h"
 #include "capture/video_devices.h"
 #include "common/asset_path.h"
 #include "intro/onboarding.h"
@@ -41,6 +42,7 @@ MainWindow::MainWindow(MainWindowDeps deps)
     capture = new CaptureThread(this, deps.sources, _clock, deps.video_lister);
     connect(capture, &CaptureThread::stats, this, &MainWindow::_on_stats, Qt::QueuedConnection);
     connect(capture, &CaptureThread::status, this, &MainWindow::_on_status, Qt::QueuedConnection);
+    connect(capture, &CaptureThread::granted, this, &MainWindow::_on_granted, Qt::QueuedConnection);
     // A stored frame wakes the pump at once instead of at its next poll. The pump runs while its
     // tick does, so once that is stopped (on close, or by a test that pumps by hand) so is this.
     connect(
@@ -82,6 +84,7 @@ MainWindow::MainWindow(MainWindowDeps deps)
     _save_timer.setSingleShot(true);
     _save_timer.setInterval(SAVE_DELAY_MS);
     connect(&_save_timer, &QTimer::timeout, this, &MainWindow::_save_settings);
+    _card_modes_reader = deps.card_modes ? deps.card_modes : read_card_modes;
     _shots
         = new ScreenshotWriter(deps.shot_store ? deps.shot_store : ShotStore(write_new_file), this);
     connect(_shots, &ScreenshotWriter::written, this, &MainWindow::_on_shot_written);
@@ -137,6 +140,7 @@ MainWindow::MainWindow(MainWindowDeps deps)
     ui_tick.start(33);
 
     _apply_capture();
+    _read_card_modes();
     _started = true;
     capture->start_capture();
     if (_audio_listed)
@@ -151,6 +155,10 @@ MainWindow::~MainWindow()
 {
     // Before anything the worker could report to goes; bounded, like the close.
     _audio_worker->shutdown();
+    if (_modes_guard) {
+        const std::lock_guard hold(_modes_guard->m);
+        _modes_guard->window = nullptr;
+    }
     // The controls are connected to this window's members; they go first, while those exist.
     delete view;
 }

@@ -3,6 +3,7 @@
 #include "audio/audio_devices.h"
 #include "audio/audio_worker.h"
 #include "capture/capture_config.h"
+#include "capture/card_modes.h"
 #include "capture/frame_source.h"
 #include "capture/video_devices.h"
 #include "common/device_list.h"
@@ -22,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -70,6 +72,9 @@ struct MainWindowDeps
     QString settings_file; // empty: the user's Orlavo.ini
     std::function<QDateTime()> local_now = [] { return QDateTime::currentDateTime(); };
     ShotStore shot_store; // empty: write_new_file
+    // Reads what the card at an index offers, called on a thread of its own: a driver may take
+    // a while to answer. Empty: the card's own lists (read_card_modes).
+    std::function<CardModes(int)> card_modes;
 };
 
 // Makes current the first item of `combo` whose data equals `data` (an empty value matches the
@@ -146,6 +151,8 @@ public:
     GlassCombo *cb_fps = nullptr;
     GlassSegment *cb_codec = nullptr;
     GlassCombo *cb_backend = nullptr;
+    GlassCombo *cb_matrix = nullptr; // "Couleurs": Auto, BT.709, BT.601
+    GlassCombo *cb_range = nullptr; // "Plage": Auto, Limitée, Complète
     GlassCombo *cb_in = nullptr;
     GlassCombo *cb_out = nullptr;
     GlassSlider *sl_vol = nullptr;
@@ -205,6 +212,7 @@ private:
     friend class TestWindowScreenshots;
     friend class TestWindowFailures;
     friend class TestWindowDevices;
+    friend class TestWindowModes;
 
     // Core and frame pump.
     void _tick();
@@ -229,6 +237,19 @@ private:
 
     // Applying choices and status.
     void _apply_capture();
+    void _on_granted(const QString &text);
+    // A colour choice reaches the open source without reopening it.
+    void _apply_colours();
+
+    // The chosen card's own modes in the format, resolution and rate lists
+    // (main_window_modes.cpp).
+    void _read_card_modes();
+    void _on_card_modes(int index, const std::string &name, const CardModes &modes);
+    // Fills the three lists for `wanted` from the chosen card's modes, silently.
+    void _show_modes(const VideoMode &wanted);
+    void _on_format_chosen();
+    void _on_size_chosen();
+    void _on_device_chosen();
     void _apply_audio();
     void _check_audio();
     void _show_audio_lines();
@@ -265,6 +286,7 @@ private:
     void _restore_settings();
     void _restore_place();
     void _keep_absent_card(const QString &name);
+    void _keep_saved_mode(const ListControl &control, const QString &text);
     void _schedule_save();
     void _save_settings();
     void _report_save(bool landed);
@@ -274,6 +296,19 @@ private:
     std::function<QDateTime()> _local_now;
     DeviceList _video_devices;
     VideoDeviceWatcher *_video_watch = nullptr;
+    std::function<CardModes(int)> _card_modes_reader;
+    // The modes of the card they were read from (its index and name); none for the pattern and
+    // until a reading comes back.
+    CardModes _card_modes;
+    std::optional<std::pair<int, std::string>> _modes_of;
+    std::optional<std::pair<int, std::string>> _modes_asked;
+    // Lets a reading that outlives the window find it gone.
+    struct ModesGuard
+    {
+        std::mutex m;
+        MainWindow *window = nullptr;
+    };
+    std::shared_ptr<ModesGuard> _modes_guard;
     DeviceList _audio_inputs;
     DeviceList _audio_outputs;
 
@@ -305,6 +340,7 @@ private:
     QElapsedTimer _pump_timer;
     qint64 _pump_free_ns = 0;
     std::optional<double> _await_t = 0.0;
+    QString _granted_text; // what the card granted, when it differs from what was asked
     bool _started = false;
     bool _titlebar_done = false;
     bool _restoring = false;

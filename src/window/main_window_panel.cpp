@@ -202,6 +202,17 @@ void MainWindow::_build_panel()
                                     [this](int v) { _set_sat(v); });
     sl_sat = st;
     picture->add(sat_row);
+    // For cards and consoles that mislabel their colours (consoles let players pick the range).
+    cb_matrix = new GlassCombo;
+    for (const QString &m :
+         {QStringLiteral("Auto"), QStringLiteral("BT.709"), QStringLiteral("BT.601")})
+        cb_matrix->addItem(m);
+    cb_range = new GlassCombo;
+    for (const QString &r :
+         {QStringLiteral("Auto"), QStringLiteral("Limitée"), QStringLiteral("Complète")})
+        cb_range->addItem(r);
+    picture->add(row_widget(QStringLiteral("Couleurs"), cb_matrix));
+    picture->add(row_widget(QStringLiteral("Plage"), cb_range));
     col->addWidget(picture);
 
     col->addWidget(_heading(QStringLiteral("Actions")));
@@ -230,9 +241,13 @@ void MainWindow::_build_panel()
 
     // Connected only now that every list is filled, so that filling them reconfigures nothing.
     connect(close, &QAbstractButton::clicked, this, &MainWindow::toggle_panel);
-    for (GlassCombo *c : {cb_device, cb_res, cb_fps, cb_backend})
+    connect(cb_device, &QComboBox::currentIndexChanged, this, &MainWindow::_on_device_chosen);
+    connect(cb_res, &QComboBox::currentIndexChanged, this, &MainWindow::_on_size_chosen);
+    for (GlassCombo *c : {cb_fps, cb_backend})
         connect(c, &QComboBox::currentIndexChanged, this, &MainWindow::_apply_capture);
-    connect(cb_codec, &GlassSegment::currentIndexChanged, this, &MainWindow::_apply_capture);
+    connect(cb_codec, &GlassSegment::currentIndexChanged, this, &MainWindow::_on_format_chosen);
+    for (GlassCombo *c : {cb_matrix, cb_range})
+        connect(c, &QComboBox::currentIndexChanged, this, &MainWindow::_apply_colours);
     for (GlassCombo *c : {cb_in, cb_out})
         connect(c, &QComboBox::currentIndexChanged, this, &MainWindow::_apply_audio);
     connect(cb_mute, &QAbstractButton::toggled, this, &MainWindow::_on_mute);
@@ -273,9 +288,13 @@ void MainWindow::_on_video_devices(const DeviceList &found)
     // Silently: the choice is the same card (or the pattern) whatever its number or its
     // presence, so nothing is reopened and nothing is saved. The worker finds a card that came
     // back under another number by itself.
-    const QSignalBlocker quiet(cb_device);
-    show_cards(*cb_device, next);
+    {
+        const QSignalBlocker quiet(cb_device);
+        show_cards(*cb_device, next);
+    }
     cb_device->update();
+    // A card that came back, or came for the first time, has modes to read.
+    _read_card_modes();
 }
 
 bool MainWindow::_modal_visible() const

@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "card_choices.h"
+#include "mode_choices.h"
 #include "settings_landed.h"
 #include "settings_values.h"
 #include "status_line.h"
@@ -56,6 +57,8 @@ MainWindow::Persisted MainWindow::_persisted() const
             {QStringLiteral("fps"), cb_fps},
             {QStringLiteral("codec"), cb_codec},
             {QStringLiteral("backend"), cb_backend},
+            {QStringLiteral("colour_matrix"), cb_matrix},
+            {QStringLiteral("colour_range"), cb_range},
             {QStringLiteral("audio_in"), cb_in},
             {QStringLiteral("audio_out"), cb_out},
         },
@@ -76,9 +79,12 @@ void MainWindow::_restore_settings()
     // Lists quietly: the constructor applies the restored choices once, afterwards.
     for (const PersistedList &l : p.lists) {
         const std::optional<QString> text = read_text(*settings, l.key);
-        if (text && !text->isEmpty() && !select_silently(l.control, *text)
-            && l.control == ListControl(cb_device) && *text != PATTERN_LABEL)
+        if (!text || text->isEmpty() || select_silently(l.control, *text))
+            continue;
+        if (l.control == ListControl(cb_device) && *text != PATTERN_LABEL)
             _keep_absent_card(*text);
+        else
+            _keep_saved_mode(l.control, *text);
     }
     // Sliders aloud: their handlers carry the values to the audio pipe and the view before
     // anything starts. The slider clamps to its range.
@@ -111,6 +117,27 @@ void MainWindow::_keep_absent_card(const QString &name)
     const CardChoices next = cards_after_reading(found, {-1, name.toStdString(), true});
     const QSignalBlocker quiet(cb_device);
     show_cards(*cb_device, next);
+}
+
+// A format, size or rate that the fixed lists lack may be one the card offers: it stands in its
+// list until the card's own lists come, and the first opening asks the card for it.
+void MainWindow::_keep_saved_mode(const ListControl &control, const QString &text)
+{
+    const auto keep = [&](auto *list, const QVariant &data) {
+        const QSignalBlocker quiet(list);
+        list->addItem(text, data);
+        list->setCurrentIndex(list->count() - 1);
+    };
+    if (control == ListControl(cb_res)) {
+        if (const std::optional<QSize> size = size_from_text(text))
+            keep(cb_res, *size);
+    } else if (control == ListControl(cb_fps)) {
+        if (const std::optional<int> fps = rate_from_text(text))
+            keep(cb_fps, *fps);
+    } else if (control == ListControl(cb_codec)) {
+        if (const std::optional<QString> format = format_from_text(text))
+            keep(cb_codec, *format);
+    }
 }
 
 // The window is kept as what a start gives back: the size of its content, and its position only

@@ -47,13 +47,19 @@ CaptureConfig MainWindow::capture_choice() const
     c.fps = cb_fps->currentData().toInt();
     c.codec = cb_codec->currentData().toString().toStdString();
     c.backend = cb_backend->currentData().toString().toStdString();
+    c.colour_matrix = cb_matrix->currentText().toStdString();
+    c.colour_range = cb_range->currentText().toStdString();
     return c;
+}
+
+void MainWindow::_apply_colours()
+{
+    capture->configure(capture_choice());
 }
 
 void MainWindow::_apply_capture()
 {
-    const CaptureConfig c = capture_choice();
-    capture->configure(c.device_index, c.width, c.height, c.fps, c.codec, c.backend, c.device_name);
+    capture->configure(capture_choice());
     _await_t = _clock();
     // Black at once, and no screenshot of the old source, until a new frame arrives.
     _last_raw = Frame();
@@ -224,6 +230,16 @@ void MainWindow::_on_status(const QString &text)
     if (effect.no_signal || text.startsWith(QStringLiteral("Signal OK")))
         _video_watch->refresh();
     _status_text = text;
+    // What a card granted belongs to its "Signal OK"; it follows just after it.
+    _granted_text.clear();
+    _update_status();
+}
+
+void MainWindow::_on_granted(const QString &text)
+{
+    if (!_status_text.startsWith(QStringLiteral("Signal OK")))
+        return;
+    _granted_text = text;
     _update_status();
 }
 
@@ -235,8 +251,10 @@ QString MainWindow::_status_color() const
 void MainWindow::_update_status()
 {
     dot->setStyleSheet(status_dot_style(_status_color()));
-    status_label->show_text(_flash_msg.isEmpty() ? _status_text : _flash_msg,
-                            !_flash_msg.isEmpty());
+    // A card that gave something else than was asked says so under its status.
+    const QString status
+        = _granted_text.isEmpty() ? _status_text : _status_text + u'\n' + _granted_text;
+    status_label->show_text(_flash_msg.isEmpty() ? status : _flash_msg, !_flash_msg.isEmpty());
     stat_capture->setText(rate_text(_capture_fps));
     stat_display->setText(rate_text(_display_fps));
     stat_latency->setText(latency_text(mean_latency_ms()));

@@ -173,7 +173,7 @@ void TestCardModes::the_status_line_tells_what_differs_from_what_was_asked_data(
                             << QStringLiteral("Accordé : YUY2 (demandé : MJPG)");
     QTest::newRow("size and rate")
         << VideoMode {"YUY2", 1920, 1080, 60} << VideoMode {"YUY2", 1280, 720, 29.97}
-        << QStringLiteral("Accordé : 1280×720 · 29,97 fps (demandé : 1920×1080 · 60 fps)");
+        << QStringLiteral("Accordé : 1280×720 · 29.97 fps (demandé : 1920×1080 · 60 fps)");
     QTest::newRow("everything") << VideoMode {"MJPG", 3840, 2160, 30}
                                 << VideoMode {"NV12", 1920, 1080, 50}
                                 << QStringLiteral("Accordé : NV12 · 1920×1080 · 50 fps (demandé : "

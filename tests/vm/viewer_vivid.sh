@@ -88,12 +88,19 @@ $fmt"
     [ "$ms" -le 3500 ] || fail "$case: closed in $ms ms"
 
     if [ "$cs" != - ]; then
-        # The truth: the driver's own RGB picture of the same bars, full range.
+        # What the driver sent, taken again from outside, and its own RGB picture of the same
+        # bars, full range.
+        v4l2-ctl -d "$node" --set-fmt-video=width="$w",height="$h",pixelformat="$want"
+        v4l2-ctl -d "$node" --stream-mmap --stream-skip=2 --stream-count=1 --stream-to=/tmp/ref.yuv \
+            2>/dev/null || fail "$case: no YUV frame"
         v4l2-ctl -d "$node" -c quantization=1
         v4l2-ctl -d "$node" --set-fmt-video=width="$w",height="$h",pixelformat=RGB3
         v4l2-ctl -d "$node" --stream-mmap --stream-skip=2 --stream-count=1 --stream-to=/tmp/ref.rgb \
             2>/dev/null || fail "$case: no RGB reference"
-        "$bars" "$shot" /tmp/ref.rgb "$w" "$h" 2 || fail "$case: colours off"
+        matrix=$([ "$enc" = 2 ] && echo 709 || echo 601)
+        range=$([ "$quant" = 1 ] && echo full || echo limited)
+        "$bars" "$shot" /tmp/ref.yuv "$want" "$matrix" "$range" /tmp/ref.rgb "$w" "$h" ||
+            fail "$case: colours off"
     fi
     echo "viewer_vivid: $case streamed as $want, closed in $ms ms"
 done

@@ -67,8 +67,8 @@ void TestWindowFont::no_panel_row_label_wraps()
                                 .arg(fm.horizontalAdvance(label->text()))
                                 .arg(label->contentsRect().width())));
     }
-    // The rows of the source and sound groups were all looked at.
-    QCOMPARE(rows, 7);
+    // The rows of the source, sound and picture groups were all looked at.
+    QCOMPARE(rows, 9);
 }
 
 QTEST_MAIN(TestWindowFont)

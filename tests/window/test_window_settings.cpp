@@ -34,11 +34,11 @@ namespace {
 const DeviceList CARDS {{1, "Cam C"}, {3, "Cam A"}, {5, "Cam B"}, {6, "Cam A"}};
 const AudioDeviceLists SOUND {{{900, "Micro"}}, {{901, "Casque"}}};
 
-const QStringList EVERY_KEY {"audio_delay", "audio_in",      "audio_out",        "backend",
-                             "brightness",  "codec",         "contrast",         "device",
-                             "fps",         "fullscreen",    "resolution",       "saturation",
-                             "volume",      "window_height", "window_maximized", "window_width",
-                             "window_x",    "window_y"};
+const QStringList EVERY_KEY {"audio_delay",      "audio_in",     "audio_out",     "backend",
+                             "brightness",       "codec",        "colour_matrix", "colour_range",
+                             "contrast",         "device",       "fps",           "fullscreen",
+                             "resolution",       "saturation",   "volume",        "window_height",
+                             "window_maximized", "window_width", "window_x",      "window_y"};
 
 // The file as it lies on disk now. It is read through a copy: settings objects on one path
 // share their pending changes in memory, which would hide a missing write.
