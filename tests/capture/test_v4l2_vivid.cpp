@@ -320,12 +320,29 @@ void TestV4l2Vivid::an_hdmi_input_follows_its_source_to_a_new_size()
     for (int i = 0; i < 10; ++i)
         late += src.read(f) ? 1 : 0;
     QVERIFY(late < 10);
+    QVERIFY(src.no_signal());
     QVERIFY(!src.gone());
     set_signal(QStringLiteral("4"), p1080);
     followed = false;
     for (int i = 0; i < 80 && !followed; ++i)
         followed = src.read(f) && f.size() == cv::Size(1920, 1080);
     QVERIFY(followed);
+    QVERIFY(!src.no_signal());
+
+    // Opened while the input has no signal: nothing until it comes, then its size.
+    src.release();
+    set_signal(QStringLiteral("1"), {});
+    {
+        V4l2Source dark(config(_index, "YUY2", 640, 480, 30));
+        QVERIFY(dark.no_signal());
+        QVERIFY(!dark.read(f));
+        set_signal(QStringLiteral("4"), p720);
+        followed = false;
+        for (int i = 0; i < 80 && !followed; ++i)
+            followed = dark.read(f) && f.size() == cv::Size(1280, 720);
+        QVERIFY(followed);
+        QVERIFY(!dark.no_signal());
+    }
     set_signal(QStringLiteral("0"), {});
 }
 
