@@ -353,7 +353,7 @@ bool V4l2Source::_restart()
     return true;
 }
 
-void V4l2Source::_take_events()
+bool V4l2Source::_take_events()
 {
     bool changed = false;
     for (;;) {
@@ -367,8 +367,10 @@ void V4l2Source::_take_events()
             && (e.u.src_change.changes & V4L2_EVENT_SRC_CH_RESOLUTION))
             changed = true;
     }
-    if (changed && !_gone)
-        _restart();
+    if (!changed || _gone)
+        return false;
+    _restart();
+    return true;
 }
 
 bool V4l2Source::read(Frame &out)
@@ -401,10 +403,12 @@ bool V4l2Source::read(Frame &out)
             return false;
         }
         if (p.revents & POLLPRI) {
-            _take_events();
+            // After a restart what poll said was of the old buffers (an error a driver may have
+            // flagged them with): ask again.
+            const bool restarted = _take_events();
             if (_gone)
                 return false;
-            if (!(p.revents & POLLIN))
+            if (restarted || !(p.revents & POLLIN))
                 continue;
         }
         if (!_streaming) {

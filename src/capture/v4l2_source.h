@@ -62,7 +62,8 @@ private:
     void _start();
     void _stop();
     bool _restart();
-    void _take_events();
+    // True when a source change restarted the stream.
+    bool _take_events();
     bool _queue(uint32_t index);
     bool _convert(const Buffer &b, uint32_t bytesused, Frame &out);
     void _update_colours();
