@@ -203,18 +203,20 @@ void CaptureThread::run()
     };
 
     // After a read that gave nothing: the loss once it lasts, or at once when the device is
-    // gone, then the tries. `tell`: say it (a read error has said so already). True when the
-    // card was opened again.
+    // gone or says its input has no signal, then the tries (not for an input without signal,
+    // which the source watches itself). `tell`: say it (a read error has said so already). True
+    // when the card was opened again.
     const auto gave_nothing = [&](bool tell) {
         const bool gone = _source && _source->gone();
-        if (!lost && (gone || _clock() - last_good > LOSS_S)) {
+        const bool no_signal = _source && _source->no_signal();
+        if (!lost && (gone || no_signal || _clock() - last_good > LOSS_S)) {
             lost = true;
             if (tell)
                 _emit_status("Aucun signal vidéo : signal perdu");
             _announce = true;
             retry_at = _clock();
         }
-        return lost && retry();
+        return lost && !no_signal && retry();
     };
 
     while (_running) {

@@ -39,7 +39,9 @@ public:
         double t = 0.0;
     };
 
-    static constexpr double LOSS_S = 2.0; // no good frame for longer than this: signal lost
+    // No good frame for longer than this: signal lost. A source that says its device gone or
+    // its input without signal is lost at once.
+    static constexpr double LOSS_S = 2.0;
     // A card that did not open, or went quiet past LOSS_S, is opened again this often.
     static constexpr double RETRY_S = 1.0;
 
@@ -51,8 +53,10 @@ public:
                            Clock clock = monotonic_now, VideoLister lister = {});
     ~CaptureThread() override;
 
-    // Takes a new configuration; the worker reopens on its next turn. Never blocks on the device.
-    // `device_name` is the card's name in the device list, empty when it has none.
+    // Takes a new configuration; the worker reopens on its next turn, or, when only the colours
+    // changed, hands them to the open source. Never blocks on the device. `device_name` is the
+    // card's name in the device list, empty when it has none; the colours are the picture
+    // group's labels (CaptureConfig). Either form empties the mailbox.
     void configure(std::optional<int> device_index, int width, int height, int fps,
                    const std::string &codec = "MJPG", const std::string &backend = "DSHOW",
                    const std::string &device_name = {}, const std::string &colour_matrix = "Auto",

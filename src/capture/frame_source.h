@@ -37,6 +37,11 @@ public:
     // from this source, and the worker says the signal lost at once instead of waiting.
     virtual bool gone() const { return false; }
 
+    // True while the device says its input has no signal it can lock on (an HDMI card with
+    // nothing plugged in): reads give nothing, the worker says the signal lost at once, and does
+    // not open the device again, since the source takes the signal back itself when it comes.
+    virtual bool no_signal() const { return false; }
+
     // The user's colour choices, as in CaptureConfig, changed while the source is open; they
     // apply from the next read. Sources that decode no YUV ignore them.
     virtual void set_colours(const std::string &matrix, const std::string &range)

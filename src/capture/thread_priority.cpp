@@ -4,7 +4,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -29,11 +28,14 @@ void _raise_thread_priority()
 #else
     // Round-robin rather than FIFO: should a read ever turn busy, threads of the same priority
     // still get their turns. Without the right (no CAP_SYS_NICE, RLIMIT_RTPRIO 0) it is refused
-    // and nothing changes.
+    // and nothing changes. Threads this one starts (a library's worker pool) do not inherit the
+    // raise. sched_setscheduler on 0 is the calling thread alone on Linux.
     sched_param p {};
     p.sched_priority = REALTIME_PRIORITY;
-    if (pthread_setschedparam(pthread_self(), SCHED_RR, &p) == 0)
+    if (sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &p) == 0)
         return;
+    p.sched_priority = 0;
+    sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &p);
     // Linux keeps a nice value per thread, named by its thread id.
     const id_t tid = id_t(syscall(SYS_gettid));
     for (int nice : NICE_STEPS)

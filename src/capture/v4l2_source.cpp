@@ -54,6 +54,13 @@ bool raw_planar(uint32_t code)
     return code == V4L2_PIX_FMT_NV12 || code == V4L2_PIX_FMT_YUV420 || code == V4L2_PIX_FMT_YVU420;
 }
 
+// What VIDIOC_QUERY_DV_TIMINGS answers for an input with nothing to lock on: no signal, no lock,
+// or timings out of the card's range.
+bool no_signal_error(int err)
+{
+    return err == ENOLINK || err == ENOLCK || err == ERANGE;
+}
+
 bool compressed(uint32_t code)
 {
     return code == V4L2_PIX_FMT_MJPEG || code == V4L2_PIX_FMT_JPEG;
@@ -70,7 +77,9 @@ V4l2Source::V4l2Source(const CaptureConfig &c, const std::string &path) : _asked
     try {
         _open(path);
         _negotiate();
-        _start();
+        // An input without signal starts once it has one (read() looks at every turn).
+        if (!_no_signal)
+            _start();
     } catch (...) {
         release();
         throw;
@@ -125,6 +134,8 @@ void V4l2Source::_negotiate()
         if (xioctl(_fd, VIDIOC_QUERY_DV_TIMINGS, &t) == 0) {
             xioctl(_fd, VIDIOC_S_DV_TIMINGS, &t);
             _fps = timings_fps(t);
+        } else {
+            _no_signal = no_signal_error(errno);
         }
         if (xioctl(_fd, VIDIOC_G_DV_TIMINGS, &t) == 0 && t.type == V4L2_DV_BT_656_1120) {
             want.width = int(t.bt.width);
@@ -311,9 +322,11 @@ bool V4l2Source::_restart()
     if (_dv) {
         v4l2_dv_timings t {};
         if (xioctl(_fd, VIDIOC_QUERY_DV_TIMINGS, &t) < 0) {
+            _no_signal = no_signal_error(errno);
             _failed(errno);
             return false; // no signal, or none it can lock on: wait for the next change
         }
+        _no_signal = false;
         if (xioctl(_fd, VIDIOC_S_DV_TIMINGS, &t) < 0) {
             _failed(errno);
             return false;
@@ -340,7 +353,7 @@ bool V4l2Source::_restart()
     return true;
 }
 
-void V4l2Source::_take_events()
+bool V4l2Source::_take_events()
 {
     bool changed = false;
     for (;;) {
@@ -354,8 +367,10 @@ void V4l2Source::_take_events()
             && (e.u.src_change.changes & V4L2_EVENT_SRC_CH_RESOLUTION))
             changed = true;
     }
-    if (changed && !_gone)
-        _restart();
+    if (!changed || _gone)
+        return false;
+    _restart();
+    return true;
 }
 
 bool V4l2Source::read(Frame &out)
@@ -388,14 +403,24 @@ bool V4l2Source::read(Frame &out)
             return false;
         }
         if (p.revents & POLLPRI) {
-            _take_events();
+            // After a restart what poll said was of the old buffers (an error a driver may have
+            // flagged them with): ask again.
+            const bool restarted = _take_events();
             if (_gone)
                 return false;
-            if (!(p.revents & POLLIN))
+            if (restarted || !(p.revents & POLLIN))
                 continue;
         }
-        if (!_streaming)
+        if (!_streaming) {
+            // Hung up while waiting for a signal: the node may be gone, which only a call tells.
+            if (p.revents & (POLLERR | POLLHUP)) {
+                v4l2_capability cap {};
+                if (xioctl(_fd, VIDIOC_QUERYCAP, &cap) < 0)
+                    _failed(errno);
+                return false;
+            }
             continue;
+        }
 
         // Everything the driver has filled, oldest first; all but the newest good one go back
         // at once, so that the driver always has buffers to write into.
@@ -480,8 +505,13 @@ bool V4l2Source::_convert(const Buffer &b, uint32_t bytesused, Frame &out)
         return true;
     }
     case V4L2_PIX_FMT_MJPEG:
-    case V4L2_PIX_FMT_JPEG:
-        return _jpeg && _jpeg->decode(p, std::min<size_t>(bytesused, b.length), _colours, out);
+    case V4L2_PIX_FMT_JPEG: {
+        // Some drivers keep writing into a buffer handed out (v4l2loopback's ring does): the
+        // picture is taken aside first, which for a compressed one costs next to nothing.
+        const size_t n = std::min<size_t>(bytesused, b.length);
+        _compressed.assign(p, p + n);
+        return _jpeg && _jpeg->decode(_compressed.data(), n, _colours, out);
+    }
     default:
         return false;
     }

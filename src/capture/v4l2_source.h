@@ -46,6 +46,7 @@ public:
     std::optional<VideoMode> granted() const override;
     std::optional<double> frame_time() const override { return _frame_t; }
     bool gone() const override { return _gone; }
+    bool no_signal() const override { return _no_signal; }
     void set_colours(const std::string &matrix, const std::string &range) override;
 
 private:
@@ -61,7 +62,8 @@ private:
     void _start();
     void _stop();
     bool _restart();
-    void _take_events();
+    // True when a source change restarted the stream.
+    bool _take_events();
     bool _queue(uint32_t index);
     bool _convert(const Buffer &b, uint32_t bytesused, Frame &out);
     void _update_colours();
@@ -73,6 +75,7 @@ private:
     bool _dv = false; // the input follows its source's timings (HDMI, SDI)
     bool _streaming = false;
     bool _gone = false;
+    bool _no_signal = false; // the input has no signal it can lock on
     std::vector<Buffer> _buffers;
 
     // What was granted (G_FMT, G_PARM), and what the pictures decode with.
@@ -84,4 +87,5 @@ private:
     Colorimetry _colours;
     std::optional<double> _frame_t;
     std::unique_ptr<MjpegDecoder> _jpeg;
+    std::vector<uint8_t> _compressed; // the picture being decoded, out of the driver's reach
 };

@@ -1,6 +1,6 @@
 // What a device source tells the worker beyond its frames: the driver's time of each frame, a
-// device gone for good, the mode it granted, a new picture size, and the colour choices handed
-// to it without reopening.
+// device gone for good, an input without signal, the mode it granted, a new picture size, and
+// the colour choices handed to it without reopening.
 #include "capture/capture_thread.h"
 #include "support/manual_clock.h"
 #include "support/statuses.h"
@@ -21,6 +21,7 @@ struct Control
     int width = 64, height = 48;
     bool fail = false; // reads give nothing
     bool gone = false; // ...and say the device is gone
+    bool no_signal = false; // ...and say the input has no signal
     std::optional<double> stamp;
     std::optional<VideoMode> granted;
     std::vector<CaptureConfig> opens;
@@ -49,7 +50,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::lock_guard g(_c->m);
         ++_c->reads;
-        if (_c->fail || _c->gone)
+        if (_c->fail || _c->gone || _c->no_signal)
             return false;
         out = Frame(_c->height, _c->width, CV_8UC3, cv::Scalar::all(5));
         return true;
@@ -68,6 +69,11 @@ public:
     {
         std::lock_guard g(_c->m);
         return _c->gone;
+    }
+    bool no_signal() const override
+    {
+        std::lock_guard g(_c->m);
+        return _c->no_signal;
     }
     void set_colours(const std::string &matrix, const std::string &range) override
     {
@@ -124,6 +130,7 @@ class TestCaptureSourceReports : public QObject
 private slots:
     void the_mailbox_holds_the_driver_time_when_the_source_gives_it();
     void a_device_gone_is_lost_at_once_and_opened_again();
+    void an_input_without_signal_is_lost_at_once_and_left_to_its_source();
     void what_was_granted_follows_each_announcement();
     void a_new_picture_size_is_announced();
     void a_change_of_colours_alone_reaches_the_open_source();
@@ -175,6 +182,35 @@ void TestCaptureSourceReports::a_device_gone_is_lost_at_once_and_opened_again()
     c->with([&] { c->gone = c->fail = false; });
     QTRY_COMPARE(st.count(QStringLiteral("Signal OK · 64×48")), 2);
     QCOMPARE(st.count(QStringLiteral("Ouverture de la carte…")), 1);
+    w.stop();
+}
+
+void TestCaptureSourceReports::an_input_without_signal_is_lost_at_once_and_left_to_its_source()
+{
+    ManualClock clock(100.0);
+    auto c = std::make_shared<Control>();
+    CaptureThread w(nullptr, factory(c), clock.clock());
+    Statuses st(w);
+    w.configure(2, 64, 48, 60, "YUY2", "DSHOW", "Carte HDMI");
+    w.start_capture();
+    QTRY_COMPARE(st.count(QStringLiteral("Signal OK · 64×48")), 1);
+
+    // The HDMI source unplugged: said with the clock standing still...
+    c->with([&] { c->no_signal = true; });
+    QTRY_COMPARE(st.count(QStringLiteral("Aucun signal vidéo : signal perdu")), 1);
+    // ...and however long it lasts, the card is not opened again: it watches its input itself.
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(1.0);
+        const int reads = c->get(&Control::reads);
+        QTRY_VERIFY(c->get(&Control::reads) > reads + 5);
+    }
+    QCOMPARE(c->get(&Control::opens).size(), size_t(1));
+    QCOMPARE(st.count(QStringLiteral("Aucun signal vidéo : signal perdu")), 1);
+
+    // Plugged back: the same source gives frames, announced as after any loss.
+    c->with([&] { c->no_signal = false; });
+    QTRY_COMPARE(st.count(QStringLiteral("Signal OK · 64×48")), 2);
+    QCOMPARE(c->get(&Control::opens).size(), size_t(1));
     w.stop();
 }
 

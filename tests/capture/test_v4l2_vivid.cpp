@@ -10,6 +10,7 @@
 #include "capture/device_module.h"
 #include "capture/v4l2_modes.h"
 #include "capture/v4l2_source.h"
+#include "capture/yuv_decode.h"
 #include "support/statuses.h"
 
 #include <QFile>
@@ -320,12 +321,29 @@ void TestV4l2Vivid::an_hdmi_input_follows_its_source_to_a_new_size()
     for (int i = 0; i < 10; ++i)
         late += src.read(f) ? 1 : 0;
     QVERIFY(late < 10);
+    QVERIFY(src.no_signal());
     QVERIFY(!src.gone());
     set_signal(QStringLiteral("4"), p1080);
     followed = false;
     for (int i = 0; i < 80 && !followed; ++i)
         followed = src.read(f) && f.size() == cv::Size(1920, 1080);
     QVERIFY(followed);
+    QVERIFY(!src.no_signal());
+
+    // Opened while the input has no signal: nothing until it comes, then its size.
+    src.release();
+    set_signal(QStringLiteral("1"), {});
+    {
+        V4l2Source dark(config(_index, "YUY2", 640, 480, 30));
+        QVERIFY(dark.no_signal());
+        QVERIFY(!dark.read(f));
+        set_signal(QStringLiteral("4"), p720);
+        followed = false;
+        for (int i = 0; i < 80 && !followed; ++i)
+            followed = dark.read(f) && f.size() == cv::Size(1280, 720);
+        QVERIFY(followed);
+        QVERIFY(!dark.no_signal());
+    }
     set_signal(QStringLiteral("0"), {});
 }
 
@@ -365,7 +383,21 @@ void TestV4l2Vivid::cost_per_frame()
         while (frames < 10)
             frames += src.read(f) ? 1 : 0;
         const double per_frame_ms = (thread_cpu_s() - cpu0) / frames * 1000.0;
-        qInfo("capture thread, %s 1920x1080: %.2f ms of processor per frame", codec, per_frame_ms);
+        // The colour decode alone, on a picture of the same size, for the share of the driver's
+        // part (the wait, the buffers' round trip) in the above.
+        const std::vector<uint8_t> picture(size_t(1920) * 1080 * 2, 128);
+        const double dec0 = thread_cpu_s();
+        for (int i = 0; i < 10; ++i) {
+            if (std::strcmp(codec, "YUY2") == 0)
+                decode_yuyv(picture.data(), 3840, 1920, 1080, Colorimetry {}, f);
+            else
+                decode_nv12(picture.data(), 1920, picture.data() + 1920 * 1080, 1920, 1920, 1080,
+                            Colorimetry {}, f);
+        }
+        const double decode_ms = (thread_cpu_s() - dec0) / 10 * 1000.0;
+        qInfo("capture thread, %s 1920x1080: %.2f ms of processor per frame, of which the colour "
+              "decode %.2f ms",
+              codec, per_frame_ms, decode_ms);
     }
 }
 
