@@ -3,7 +3,7 @@
 #include "source_page.h"
 #include "tutorial_page.h"
 #include "ui/veiled_backdrop.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 #include "welcome_page.h"
 
 #include <QGraphicsOpacityEffect>

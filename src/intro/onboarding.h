@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/backdrop_provider.h"
+#include "video/backdrop_provider.h"
 #include "ui/choice_item.h"
-#include "ui/tween.h"
+#include "video/tween.h"
 #include "ui/veiled_backdrop.h"
 
 #include <QColor>

@@ -6,7 +6,7 @@
 #include "ui/glass_surface.h"
 #include "ui/smooth_scroll_area.h"
 #include "ui/veiled_backdrop.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/backdrop_provider.h"
+#include "video/backdrop_provider.h"
 #include "ui/veiled_backdrop.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tween.h"
+#include "video/tween.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "paint_cache.h"
-#include "tween.h"
+#include "video/tween.h"
 
 #include <QColor>
 #include <QFontMetricsF>

@@ -2,7 +2,7 @@
 
 #include "glass_popup.h"
 #include "paint_cache.h"
-#include "tween.h"
+#include "video/tween.h"
 
 #include <QComboBox>
 #include <QPointer>

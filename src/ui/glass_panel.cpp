@@ -1,7 +1,7 @@
 #include "glass_panel.h"
 
 #include "glass_surface.h"
-#include "video_view.h"
+#include "video/video_view.h"
 
 GlassPanel::GlassPanel(BackdropProvider backdrop_provider, VideoView *parent)
     : QWidget(parent)

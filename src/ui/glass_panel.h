@@ -1,6 +1,7 @@
 #pragma once
 
-#include "backdrop_provider.h"
+#include "video/backdrop_provider.h"
+#include "video/opaque_overlay.h"
 
 #include <QRegion>
 #include <QWidget>
@@ -13,7 +14,7 @@ class VideoView;
 // so that the glass alone fades while the panel slides. The panel paints nothing itself.
 //
 // Owned by the video view, its parent, which is also the background's frame. GUI thread only.
-class GlassPanel : public QWidget
+class GlassPanel : public QWidget, public OpaqueOverlay
 {
     Q_OBJECT
 
@@ -31,7 +32,7 @@ public:
     GlassSurface *background() const { return _bg; }
     // Where the panel's glass hides the view beneath it, in the panel's coordinates (see
     // GlassSurface::opaque_region); the view leaves its picture out there.
-    QRegion opaque_region() const;
+    QRegion opaque_region() const override;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

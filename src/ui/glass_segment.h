@@ -2,7 +2,7 @@
 
 #include "choice_item.h"
 #include "paint_cache.h"
-#include "tween.h"
+#include "video/tween.h"
 
 #include <QList>
 #include <QRectF>

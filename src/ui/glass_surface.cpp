@@ -2,7 +2,7 @@
 
 #include "common/rounding.h"
 #include "glass_paint.h"
-#include "video_view.h"
+#include "video/video_view.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "veiled_backdrop.h"
 
 #include "common/rounding.h"
-#include "video_view.h"
+#include "video/video_view.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

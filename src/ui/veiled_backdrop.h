@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backdrop_provider.h"
+#include "video/backdrop_provider.h"
 
 #include <QColor>
 #include <QImage>

@@ -16,7 +16,7 @@
 #include "ui/level_meter.h"
 #include "ui/no_signal_screen.h"
 #include "ui/toast.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 #include "win_platform.h"
 #include "window_place.h"
 

@@ -24,7 +24,7 @@
 #include "ui/level_meter.h"
 #include "ui/rows.h"
 #include "ui/smooth_scroll_area.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

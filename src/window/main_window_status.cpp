@@ -15,7 +15,7 @@
 #include "ui/glass_segment.h"
 #include "ui/no_signal_screen.h"
 #include "ui/toast.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QLabel>
 #include <QSignalBlocker>

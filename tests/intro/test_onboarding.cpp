@@ -8,7 +8,7 @@
 #include "ui/glass_surface.h"
 #include "ui/palette.h"
 #include "ui/smooth_scroll_area.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QApplication>
 #include <QButtonGroup>

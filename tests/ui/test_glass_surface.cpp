@@ -1,7 +1,7 @@
 #include "ui/glass_paint.h"
 #include "ui/glass_panel.h"
 #include "ui/glass_surface.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QLabel>
 #include <QPainter>

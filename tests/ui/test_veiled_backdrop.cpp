@@ -1,7 +1,7 @@
 // The full-view pages' background: the blurred backdrop enlarged smooth under the veil, made
 // once per backdrop version, size and pixel ratio.
 #include "ui/veiled_backdrop.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QPainter>
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "capture/capture_thread.h"
 #include "support/window_rig.h"
 #include "ui/no_signal_screen.h"
-#include "ui/tween.h"
-#include "ui/video_view.h"
+#include "video/tween.h"
+#include "video/video_view.h"
 #include "window/main_window.h"
 #include "window/panel_layout.h"
 

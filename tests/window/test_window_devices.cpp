@@ -6,7 +6,7 @@
 #include "support/fake_nodes.h"
 #include "support/window_rig.h"
 #include "ui/glass_combo.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 #include "window/card_choices.h"
 #include "window/main_window.h"
 

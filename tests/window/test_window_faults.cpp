@@ -9,7 +9,7 @@
 #include "ui/glass_paint.h"
 #include "ui/no_signal_screen.h"
 #include "ui/toast.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 #include "window/main_window.h"
 #include "window/screenshot_file.h"
 

@@ -10,7 +10,7 @@
 #include "ui/glass_panel.h"
 #include "ui/no_signal_screen.h"
 #include "ui/toast.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QSettings>
 #include <QTest>

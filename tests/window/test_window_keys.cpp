@@ -7,7 +7,7 @@
 #include "ui/glass_slider.h"
 #include "ui/glass_switch.h"
 #include "ui/toast.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QDir>
 #include <QImage>

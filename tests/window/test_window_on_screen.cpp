@@ -3,7 +3,7 @@
 #include "capture/capture_thread.h"
 #include "intro/onboarding.h"
 #include "intro/splash_overlay.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 #include "window/main_window.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "ui/no_signal_screen.h"
 #include "ui/smooth_scroll_area.h"
 #include "ui/toast.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 #include "window/panel_layout.h"
 #include "window/status_label.h"
 #include "window/status_line.h"

@@ -1,7 +1,7 @@
 // Screenshots are encoded and written away from the GUI thread, and a held key takes one.
 #include "support/window_rig.h"
 #include "ui/toast.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 #include "window/screenshot_file.h"
 #include "window/screenshot_writer.h"
 

@@ -2,12 +2,12 @@
 // a file written by hand, when saves happen, and files that cannot be read.
 #include "audio/audio_pipe.h"
 #include "support/window_rig.h"
-#include "ui/frame_ops.h"
+#include "video/frame_ops.h"
 #include "ui/glass_combo.h"
 #include "ui/glass_segment.h"
 #include "ui/glass_slider.h"
 #include "ui/glass_switch.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 #include "window/main_window.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ui/tween.h"
+#include "video/tween.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "support/manual_clock.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QImage>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "ui/display_pass.h"
-#include "ui/frame_ops.h"
+#include "video/display_pass.h"
+#include "video/frame_ops.h"
 
 #include <QTest>
 

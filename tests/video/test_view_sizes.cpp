@@ -2,7 +2,7 @@
 // rounded with halves to even, at least 1, centred rounding down), the backdrop is an eighth of
 // the view and at least 2 × 2, and a view under 3 device pixels ignores frames.
 #include "support/manual_clock.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QImage>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "video_view.h"
 
 #include "display_pass.h"
-#include "glass_panel.h"
+#include "opaque_overlay.h"
 
 #include <QMouseEvent>
 #include <QPaintEngine>
@@ -231,9 +231,9 @@ QRegion VideoView::_covered() const
     // The open settings panel's glass is opaque inside: with each new backdrop Qt repaints the
     // view beneath it first, and a 4K picture's column under the panel was made for nothing.
     QRegion covered;
-    for (const GlassPanel *g : findChildren<GlassPanel *>(Qt::FindDirectChildrenOnly))
-        if (g->isVisible())
-            covered += g->opaque_region().translated(g->pos());
+    for (const QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (const auto *o = dynamic_cast<const OpaqueOverlay *>(w); o && w->isVisible())
+            covered += o->opaque_region().translated(w->pos());
     return covered;
 }
 
