@@ -7,10 +7,10 @@
 // once on the default threads.
 //   bench_display [runs [screens]]   (default 200; QT_QPA_PLATFORM=offscreen for no screen;
 //   "screens" prints the table of screens alone, "glass" the backdrop and glass at 1080p and 4K)
-#include "ui/display_kernels.h"
+#include "video/display_kernels.h"
 #include "ui/glass_panel.h"
 #include "ui/glass_surface.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -22,7 +22,7 @@
 #include "intro/splash_overlay.h"
 #include "tools/demo_start.h"
 #include "ui/glass_panel.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 #include "window/main_window.h"
 #include "window/screenshot_file.h"
 

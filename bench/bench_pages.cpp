@@ -6,7 +6,7 @@
 // the ratio of old and new repaint measured in the same run.
 //   bench_pages [runs]   (default 200; QT_QPA_PLATFORM=offscreen for no screen)
 #include "ui/veiled_backdrop.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 #include "bench/bench_figures.h"
 #include "capture/test_pattern.h"
 #include "tools/demo_start.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 #include "window/main_window.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 //   bench_startup [runs]   (default 5; use QT_QPA_PLATFORM or DISPLAY to pick the screen)
 #include "intro/splash_overlay.h"
 #include "tools/demo_start.h"
-#include "ui/video_view.h"
+#include "video/video_view.h"
 #include "window/main_window.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/video_view.h"
+#include "video/video_view.h"
 
 #include <QPoint>
 #include <QString>
