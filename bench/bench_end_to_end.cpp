@@ -1,21 +1,28 @@
 // End-to-end figures of the real window: a source publishing frames at a steady 60 fps, paced to
 // a clock, into the whole MainWindow on the screen the platform gives (a virtual X screen in
-// scripts/bench). For 1920 × 1080 and 3840 × 2160 sources, into 1280 × 720 and 1920 × 1080
-// windows, with the panel closed, closed while a screenshot is taken five times a second (a fast
-// hand on F12), and open: the pump's latency from a frame's arrival to the
-// end of its repaint (mean and 99th percentile over every frame shown), the displayed rate
-// against the source's, the GUI thread's CPU time per displayed frame and the resident memory
-// after warm-up. Latency and CPU are also given as multiples of one memcpy of the source frame,
-// measured in the same run. Runs once with OpenCV's default threads and once on one thread.
-// With the panel open it also prints how many paint events each widget class got a second.
+// scripts/bench). For 1920 × 1080 and 3840 × 2160 sources of BGR frames, and 1920 × 1080 sources
+// that behave like a card sending YUYV or Motion-JPEG (card_buffer_source.h: buffers stamped as
+// a driver does, decoded on the capture thread as the V4L2 source decodes them), into
+// 1280 × 720 and 1920 × 1080 windows, with the panel closed, closed while a screenshot is taken
+// five times a second (a fast hand on F12), and open: the pump's latency to the end of a frame's
+// repaint (mean and 99th percentile over every frame shown), the displayed rate against the
+// source's, the GUI thread's CPU time per displayed frame, the capture thread's cost of making
+// each frame (the decode of a card's buffer, or the copy of a BGR picture: mean and 99th
+// percentile) and the resident memory after warm-up. A card's latency runs from its buffer's
+// timestamp, before the decode; a BGR frame's, which no driver stamps, from its publication.
+// Latency and CPU are also given as multiples of one memcpy of the source frame, measured in the
+// same run. Runs once with OpenCV's default threads and once on one thread. With the panel open
+// it also prints how many paint events each widget class got a second.
 //   bench_end_to_end [seconds per phase] [--threads=default|1|both|N] [--no-wake] [--busy=N]
-//                    [--fullscreen=WxH ...] [--keys]
+//                    [--fullscreen=WxH ...] [--keys] [--source=bgr,yuyv,mjpg]
 // --fullscreen=WxH shows a source of W × H full screen on the screen instead of the windows (once
-// per option); --keys then sends F11, Tab and Esc through the X server with xdotool while frames
-// come, and a close request, and prints how long each took to reach the window.
+// per option and format); --keys then sends F11, Tab and Esc through the X server with xdotool
+// while frames come, and a close request, and prints how long each took to reach the window.
+// --source= picks the formats of the sources (default all three).
 // --no-wake leaves the pump to its 2 ms poll alone, for comparison; --busy=N keeps N threads
 // spinning throughout, standing for other programs that load the machine.
 #include "bench/bench_figures.h"
+#include "bench/card_buffer_source.h"
 #include "capture/capture_thread.h"
 #include "capture/frame_source.h"
 #include "capture/test_pattern.h"
@@ -46,6 +53,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -58,6 +66,7 @@ constexpr int PREPARED_FRAMES = 8; // distinct pictures the source cycles throug
 constexpr int SPLASH_TIMEOUT_MS = 10000;
 constexpr int SAMPLE_MS = 100; // well under the 60 frames the window keeps
 constexpr int SHOT_EVERY_MS = 200;
+constexpr double CARD_GRAIN = 3.0; // levels, standard deviation
 
 using steady = std::chrono::steady_clock;
 
@@ -101,13 +110,13 @@ double memcpy_ms(const std::vector<Frame> &pictures)
     return median(t);
 }
 
-// Frames shared between the bench and the sources it hands the window. `delivered` counts the
-// frames returned, from any thread.
+// What the sources make their frames of, shared between the bench and the sources it hands the
+// window: BGR pictures, and for a card's formats the same pictures in its buffers.
 struct Feed
 {
     std::vector<Frame> pictures;
-    std::atomic<long> delivered {0};
-    std::atomic<long> late {0}; // deadlines missed by more than a period
+    std::shared_ptr<const CardBuffers> card; // none for BGR frames
+    std::shared_ptr<SourceTally> tally = std::make_shared<SourceTally>();
 };
 
 // Returns a fresh copy of the next prepared picture at every deadline of a fixed 60 fps grid.
@@ -128,13 +137,16 @@ public:
         const auto now = steady::now();
         if (_next == steady::time_point() || now > _next + period) {
             if (_next != steady::time_point())
-                ++_feed->late;
+                ++_feed->tally->missed;
             _next = now + period;
         }
         std::this_thread::sleep_until(_next);
+        const auto a = steady::now();
         out = _feed->pictures[_k++ % _feed->pictures.size()].clone();
+        _feed->tally->add_cost(
+            std::chrono::duration<double, std::milli>(steady::now() - a).count());
         _next += period;
-        ++_feed->delivered;
+        ++_feed->tally->delivered;
         return true;
     }
 
@@ -186,12 +198,13 @@ private:
 
 struct Result
 {
-    std::string source, window, panel;
+    std::string source, format, window, panel;
     double memcpy = 0.0;
     double mean = 0.0, p99 = 0.0, worst = 0.0;
     double shown_fps = 0.0, source_fps = 0.0;
     long dropped = 0;
     double cpu_per_frame = 0.0;
+    double cost_mean = 0.0, cost_p99 = 0.0; // the capture thread's decode (or copy) of a frame
     double rss_mb = 0.0;
 };
 
@@ -207,7 +220,8 @@ double percentile(std::vector<double> v, double q)
 Result measure(MainWindow &w, Feed &feed, LatencyLog &log, int seconds)
 {
     log.samples.clear();
-    const long delivered0 = feed.delivered;
+    const long delivered0 = feed.tally->delivered;
+    feed.tally->take_costs();
     const double cpu0 = thread_cpu_ms();
     log.look(w.latency_samples_ms()); // what came before the phase is not counted
     QElapsedTimer t;
@@ -218,7 +232,8 @@ Result measure(MainWindow &w, Feed &feed, LatencyLog &log, int seconds)
     log.record(false);
     const double elapsed_s = t.nsecsElapsed() / 1e9;
     const double cpu = thread_cpu_ms() - cpu0;
-    const long delivered = feed.delivered - delivered0;
+    const long delivered = feed.tally->delivered - delivered0;
+    const std::vector<double> costs = feed.tally->take_costs();
 
     Result r;
     const std::vector<double> &s = log.samples;
@@ -232,6 +247,8 @@ Result measure(MainWindow &w, Feed &feed, LatencyLog &log, int seconds)
     r.source_fps = double(delivered) / elapsed_s;
     r.dropped = delivered - long(s.size());
     r.cpu_per_frame = s.empty() ? 0.0 : cpu / double(s.size());
+    r.cost_mean = mean(costs);
+    r.cost_p99 = percentile(costs, 0.99);
     r.rss_mb = resident_mb();
     return r;
 }
@@ -346,18 +363,60 @@ void fill_screen(MainWindow &w)
     w.setGeometry(w.screen()->geometry());
 }
 
-std::vector<Result> run_window(int src_w, int src_h, int win_w, int win_h, int seconds, bool wake,
-                               bool fullscreen = false, Delays *delays = nullptr)
+// The format of a source's frames: BGR handed on as they are (copied), or a card's format that
+// the capture thread decodes.
+using SourceFormat = std::optional<CardBufferFormat>;
+
+std::string format_name(SourceFormat f)
+{
+    return f ? card_buffer_format_name(*f) : "BGR";
+}
+
+// A card's picture is never as smooth as the pattern: with a light grain its JPEGs have the size
+// a card's have at 1080p (a few hundred KiB), and their decode the cost that goes with it.
+std::vector<Frame> with_grain(const std::vector<Frame> &pictures, double sigma)
+{
+    cv::RNG rng(7);
+    std::vector<Frame> out;
+    for (const Frame &f : pictures) {
+        cv::Mat noise(f.size(), CV_16SC3), wide;
+        rng.fill(noise, cv::RNG::NORMAL, 0, sigma);
+        f.convertTo(wide, CV_16SC3);
+        wide += noise;
+        Frame g;
+        wide.convertTo(g, CV_8UC3);
+        out.push_back(g);
+    }
+    return out;
+}
+
+std::vector<Result> run_window(SourceFormat format, int src_w, int src_h, int win_w, int win_h,
+                               int seconds, bool wake, bool fullscreen = false,
+                               Delays *delays = nullptr)
 {
     auto feed = std::make_shared<Feed>();
     const TestPattern pattern(src_w, src_h, SOURCE_FPS);
     for (int i = 0; i < PREPARED_FRAMES; ++i)
         feed->pictures.push_back(pattern.render(0.37 * i));
     const double copy_ms = memcpy_ms(feed->pictures);
+    if (format) {
+        feed->card = std::make_shared<const CardBuffers>(
+            make_card_buffers(*format, with_grain(feed->pictures, CARD_GRAIN),
+                              Colorimetry {YuvMatrix::Bt709, YuvRange::Limited}));
+        size_t bytes = 0;
+        for (const std::vector<uint8_t> &b : feed->card->buffers)
+            bytes += b.size();
+        std::printf("  %s %dx%d buffers, BT.709 limited%s, grain %.0f: %zu KiB each on average\n",
+                    card_buffer_format_name(*format), src_w, src_h,
+                    *format == CardBufferFormat::Mjpg ? ", 4:2:2 quality 90" : "", CARD_GRAIN,
+                    bytes / feed->card->buffers.size() / 1024);
+    }
 
     QTemporaryDir home;
     MainWindowDeps deps = demo_later_start(home);
     deps.sources = [feed](const CaptureConfig &) -> std::unique_ptr<FrameSource> {
+        if (feed->card)
+            return std::make_unique<CardBufferSource>(feed->card, SOURCE_FPS, feed->tally);
         return std::make_unique<PacedSource>(feed);
     };
     deps.audio_devices = AudioDeviceLists {};
@@ -489,27 +548,33 @@ std::vector<Result> run_window(int src_w, int src_h, int win_w, int win_h, int s
     w.close();
     for (Result &r : out) {
         r.source = source;
+        r.format = format_name(format);
         r.window = window;
         r.memcpy = copy_ms;
     }
-    if (feed->late > 0)
-        std::printf("  (source %s missed %ld deadlines)\n", source.c_str(), feed->late.load());
+    if (feed->tally->missed > 0)
+        std::printf("  (source %s %s missed %ld %s)\n", source.c_str(), format_name(format).c_str(),
+                    feed->tally->missed.load(), format ? "buffers" : "deadlines");
     return out;
 }
 
 void print_table(const std::vector<Result> &rs)
 {
-    std::printf("%-10s %-10s %-6s | %7s %7s %7s | %8s %8s | %6s %6s %5s | %7s %6s | %6s\n",
-                "source", "window", "panel", "memcpy", "lat", "p99", "lat/cpy", "p99/cpy", "shown",
-                "source", "drop", "cpu/fr", "/cpy", "RSS");
-    std::printf("%-10s %-10s %-6s | %7s %7s %7s | %8s %8s | %6s %6s %5s | %7s %6s | %6s\n", "", "",
-                "", "ms", "ms", "ms", "", "", "fps", "fps", "", "ms", "", "MB");
+    std::printf("%-10s %-4s %-10s %-6s | %7s %7s %7s | %8s %8s | %6s %6s %5s | %7s %6s | %7s "
+                "%7s | %6s\n",
+                "source", "fmt", "window", "panel", "memcpy", "lat", "p99", "lat/cpy", "p99/cpy",
+                "shown", "source", "drop", "cpu/fr", "/cpy", "capture", "p99", "RSS");
+    std::printf("%-10s %-4s %-10s %-6s | %7s %7s %7s | %8s %8s | %6s %6s %5s | %7s %6s | %7s "
+                "%7s | %6s\n",
+                "", "", "", "", "ms", "ms", "ms", "", "", "fps", "fps", "", "ms", "", "ms", "ms",
+                "MB");
     for (const Result &r : rs) {
-        std::printf("%-10s %-10s %-6s | %7.2f %7.2f %7.2f | %8.2f %8.2f | %6.1f %6.1f %5ld | "
-                    "%7.2f %6.2f | %6.0f\n",
-                    r.source.c_str(), r.window.c_str(), r.panel.c_str(), r.memcpy, r.mean, r.p99,
-                    r.mean / r.memcpy, r.p99 / r.memcpy, r.shown_fps, r.source_fps, r.dropped,
-                    r.cpu_per_frame, r.cpu_per_frame / r.memcpy, r.rss_mb);
+        std::printf("%-10s %-4s %-10s %-6s | %7.2f %7.2f %7.2f | %8.2f %8.2f | %6.1f %6.1f %5ld | "
+                    "%7.2f %6.2f | %7.2f %7.2f | %6.0f\n",
+                    r.source.c_str(), r.format.c_str(), r.window.c_str(), r.panel.c_str(), r.memcpy,
+                    r.mean, r.p99, r.mean / r.memcpy, r.p99 / r.memcpy, r.shown_fps, r.source_fps,
+                    r.dropped, r.cpu_per_frame, r.cpu_per_frame / r.memcpy, r.cost_mean, r.cost_p99,
+                    r.rss_mb);
     }
 }
 
@@ -540,6 +605,7 @@ int main(int argc, char *argv[])
     int busy = 0;
     std::vector<std::pair<int, int>> full; // sources shown full screen, instead of the windows
     bool keys = false;
+    std::vector<SourceFormat> formats; // empty: all
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         int fw = 0, fh = 0;
@@ -547,7 +613,21 @@ int main(int argc, char *argv[])
             full.emplace_back(fw, fh);
         else if (a == "--keys")
             keys = true;
-        else if (a.rfind("--threads=", 0) == 0)
+        else if (a.rfind("--source=", 0) == 0) {
+            for (size_t at = 9; at <= a.size();) {
+                const size_t end = std::min(a.find(',', at), a.size());
+                const std::string name = a.substr(at, end - at);
+                if (name == "bgr")
+                    formats.push_back(std::nullopt);
+                else if (name == "yuyv")
+                    formats.push_back(CardBufferFormat::Yuyv);
+                else if (name == "mjpg")
+                    formats.push_back(CardBufferFormat::Mjpg);
+                else
+                    std::fprintf(stderr, "unknown source %s (bgr, yuyv, mjpg)\n", name.c_str());
+                at = end + 1;
+            }
+        } else if (a.rfind("--threads=", 0) == 0)
             threads = a.substr(10);
         else if (a.rfind("--busy=", 0) == 0)
             busy = std::max(0, std::atoi(a.c_str() + 7));
@@ -578,26 +658,38 @@ int main(int argc, char *argv[])
     if (modes.empty())
         modes.push_back(std::max(1, std::atoi(threads.c_str())));
 
+    if (formats.empty())
+        formats = {std::nullopt, CardBufferFormat::Yuyv, CardBufferFormat::Mjpg};
     const int sizes[][2] = {{1920, 1080}, {3840, 2160}};
     const int windows[][2] = {{1280, 720}, {1920, 1080}};
+    // A card's formats at the rate of the bench's source come at 1080p at most: USB and HDMI
+    // cards give 4K as 30 fps or less.
+    const int card_size[2] = {1920, 1080};
     for (int n : modes) {
         cv::setNumThreads(n);
         std::vector<Result> all;
         std::vector<std::pair<std::string, Delays>> delays;
         if (full.empty()) {
-            for (const auto &s : sizes)
-                for (const auto &win : windows)
-                    for (const Result &r : run_window(s[0], s[1], win[0], win[1], seconds, wake))
-                        all.push_back(r);
+            for (const SourceFormat f : formats)
+                for (const auto &s : sizes) {
+                    if (f && (s[0] != card_size[0] || s[1] != card_size[1]))
+                        continue;
+                    for (const auto &win : windows)
+                        for (const Result &r :
+                             run_window(f, s[0], s[1], win[0], win[1], seconds, wake))
+                            all.push_back(r);
+                }
         } else {
-            for (const auto &[fw, fh] : full) {
-                Delays d;
-                for (const Result &r :
-                     run_window(fw, fh, 1280, 720, seconds, wake, true, keys ? &d : nullptr))
-                    all.push_back(r);
-                if (keys)
-                    delays.emplace_back(size_text(fw, fh) + " full screen", d);
-            }
+            for (const auto &[fw, fh] : full)
+                for (const SourceFormat f : formats) {
+                    Delays d;
+                    for (const Result &r :
+                         run_window(f, fw, fh, 1280, 720, seconds, wake, true, keys ? &d : nullptr))
+                        all.push_back(r);
+                    if (keys)
+                        delays.emplace_back(
+                            size_text(fw, fh) + " " + format_name(f) + " full screen", d);
+                }
         }
         std::printf("\nOpenCV threads: %d%s\n", n, n == default_threads ? " (default)" : "");
         print_table(all);
