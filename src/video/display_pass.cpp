@@ -350,6 +350,39 @@ void rows_scaled(const Frame &src, const RowsOut &out, const ScalePlan &p, const
     }
 }
 
+// Nearest neighbour: the source columns the area takes are adjusted once per source row into a
+// row of display pixels of the thread's own, from which the output row picks its pixels; the
+// rows after it that show the same source row are copies of it, a whole factor's k − 1 of k.
+void rows_nearest(const Frame &src, const RowsOut &out, const NearestPlan &p, const AdjustTables &t,
+                  const cv::Range &r)
+{
+    const int n = out.x1 - out.x0;
+    const int32_t *xs = p.xs.data() + out.x0;
+    const int sx0 = xs[0], m = xs[n - 1] + 1 - sx0;
+    thread_local std::vector<uint32_t> adjusted;
+    if (adjusted.size() < size_t(m))
+        adjusted.resize(size_t(m));
+    uint32_t *a = adjusted.data();
+    const uint32_t *above = nullptr; // the last row written, and the source row it shows
+    int above_sy = -1;
+    for (int y = r.start; y < r.end; ++y) {
+        uint32_t *d = out.at(y);
+        const int sy = p.ys[size_t(y)];
+        if (sy != above_sy) {
+            const uint8_t *s = src.ptr<uint8_t>(sy) + 3 * sx0;
+            int x = t.simd ? kernel_row(s, a, m, t.kernel) : 0;
+            for (s += 3 * x; x < m; ++x, s += 3)
+                a[x] = table_pixel(s[0], s[1], s[2], t);
+            for (int i = 0; i < n; ++i)
+                d[i] = a[xs[i] - sx0];
+        } else {
+            std::memcpy(d, above, size_t(n) * 4);
+        }
+        above = d;
+        above_sy = sy;
+    }
+}
+
 // Row bands of `rows`, `cols` pixels wide, that `fill(range)` writes, on OpenCV's threads. A
 // small area is written here at once: waking the pool's threads costs more than its pixels (the
 // thin bands around the open panel were each handed out in sixteen bands).
@@ -523,6 +556,27 @@ void display_pass_scaled_into(const Frame &bgr, const ScalePlan &plan, const Adj
         return;
     run_bands(cv::Range(to.y0, to.y1), to.x1 - to.x0,
               [&](const cv::Range &r) { rows_scaled(bgr, RowsOut::area(to), plan, t, r); });
+}
+
+Frame display_pass_nearest(const Frame &bgr, const NearestPlan &plan, const AdjustTables &t,
+                           Frame spare)
+{
+    Frame out = reused(plan.dh, plan.dw, std::move(spare));
+    display_pass_nearest_into(bgr, plan, t, whole(out));
+    return out;
+}
+
+void display_pass_nearest_into(const Frame &bgr, const NearestPlan &plan, const AdjustTables &t,
+                               const DisplayArea &to)
+{
+    CV_Assert(bgr.type() == CV_8UC3 && bgr.cols == plan.sw && bgr.rows == plan.sh
+              && int(plan.xs.size()) == plan.dw && int(plan.ys.size()) == plan.dh && 0 <= to.x0
+              && to.x0 <= to.x1 && to.x1 <= plan.dw && 0 <= to.y0 && to.y0 <= to.y1
+              && to.y1 <= plan.dh);
+    if (to.x1 == to.x0 || to.y1 == to.y0)
+        return;
+    run_bands(cv::Range(to.y0, to.y1), to.x1 - to.x0,
+              [&](const cv::Range &r) { rows_nearest(bgr, RowsOut::area(to), plan, t, r); });
 }
 
 Frame adjust_frame(const Frame &bgr, const AdjustTables &t)

@@ -68,7 +68,7 @@ void TestWindowFont::no_panel_row_label_wraps()
                                 .arg(label->contentsRect().width())));
     }
     // The rows of the source, sound and picture groups were all looked at.
-    QCOMPARE(rows, 9);
+    QCOMPARE(rows, 10);
 }
 
 QTEST_MAIN(TestWindowFont)
