@@ -350,33 +350,54 @@ void rows_scaled(const Frame &src, const RowsOut &out, const ScalePlan &p, const
     }
 }
 
-// Nearest neighbour: the source columns the area takes are adjusted once per source row into a
-// row of display pixels of the thread's own, from which the output row picks its pixels; the
-// rows after it that show the same source row are copies of it, a whole factor's k − 1 of k.
+// Nearest neighbour, one source row per output row and the rows after it that show the same
+// source row copied from it, a whole factor's k − 1 of k. Enlarged, the source columns the area
+// takes are adjusted once each into a row of display pixels of the thread's own, from which the
+// output row picks its pixels; reduced, the output row's pixels are picked first, and only they
+// are adjusted (of a 1080p source in 720p, a third fewer pixels adjusted).
 void rows_nearest(const Frame &src, const RowsOut &out, const NearestPlan &p, const AdjustTables &t,
                   const cv::Range &r)
 {
     const int n = out.x1 - out.x0;
     const int32_t *xs = p.xs.data() + out.x0;
-    const int sx0 = xs[0], m = xs[n - 1] + 1 - sx0;
-    thread_local std::vector<uint32_t> adjusted;
-    if (adjusted.size() < size_t(m))
-        adjusted.resize(size_t(m));
-    uint32_t *a = adjusted.data();
+    const bool reduced = p.sw > p.dw;
+    const int sx0 = xs[0], m = reduced ? n : xs[n - 1] + 1 - sx0;
+    struct Scratch
+    {
+        std::vector<uint32_t> adjusted;
+        std::vector<uint8_t> picked;
+    };
+    thread_local Scratch scratch;
+    if (!reduced && scratch.adjusted.size() < size_t(m))
+        scratch.adjusted.resize(size_t(m));
+    if (reduced && scratch.picked.size() < 3 * size_t(n) + 1)
+        scratch.picked.resize(3 * size_t(n) + 1);
+    const auto adjust = [&](const uint8_t *s, uint32_t *d, int count) {
+        int x = t.simd ? kernel_row(s, d, count, t.kernel) : 0;
+        for (s += 3 * x; x < count; ++x, s += 3)
+            d[x] = table_pixel(s[0], s[1], s[2], t);
+    };
     const uint32_t *above = nullptr; // the last row written, and the source row it shows
     int above_sy = -1;
     for (int y = r.start; y < r.end; ++y) {
         uint32_t *d = out.at(y);
         const int sy = p.ys[size_t(y)];
-        if (sy != above_sy) {
-            const uint8_t *s = src.ptr<uint8_t>(sy) + 3 * sx0;
-            int x = t.simd ? kernel_row(s, a, m, t.kernel) : 0;
-            for (s += 3 * x; x < m; ++x, s += 3)
-                a[x] = table_pixel(s[0], s[1], s[2], t);
+        const uint8_t *row = src.ptr<uint8_t>(sy);
+        if (sy == above_sy) {
+            std::memcpy(d, above, size_t(n) * 4);
+        } else if (reduced) {
+            // Four bytes a pixel, the fourth written over by the next: the columns rise by one
+            // at least, so the fourth byte read is still the row's, up to the last pixel.
+            uint8_t *q = scratch.picked.data();
+            for (int i = 0; i + 1 < n; ++i)
+                std::memcpy(q + 3 * i, row + 3 * size_t(xs[i]), 4);
+            std::memcpy(q + 3 * (n - 1), row + 3 * size_t(xs[n - 1]), 3);
+            adjust(q, d, n);
+        } else {
+            uint32_t *a = scratch.adjusted.data();
+            adjust(row + 3 * sx0, a, m);
             for (int i = 0; i < n; ++i)
                 d[i] = a[xs[i] - sx0];
-        } else {
-            std::memcpy(d, above, size_t(n) * 4);
         }
         above = d;
         above_sy = sy;
