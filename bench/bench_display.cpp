@@ -2,14 +2,15 @@
 // ARGB32_Premultiplied image (the window system's backing store), for several source and view
 // sizes, neutral and adjusted; the scaling and the display pass apart; the blurred backdrop's
 // rebuild; the settings panel's glass recomposition over that backdrop and the per-frame paint with
-// the panel open. Every figure is the median of many runs, beside the median time of one memcpy of
-// the source frame measured in the same run and the ratio of the two; once on one OpenCV thread,
-// once on the default threads.
+// the panel open; "Pixels nets" beside the smooth scaling. Every figure is the median of many runs,
+// beside the median time of one memcpy of the source frame measured in the same run and the ratio
+// of the two; once on one OpenCV thread, once on the default threads.
 //   bench_display [runs [screens]]   (default 200; QT_QPA_PLATFORM=offscreen for no screen;
-//   "screens" prints the table of screens alone, "glass" the backdrop and glass at 1080p and 4K)
-#include "video/display_kernels.h"
+//   "screens" prints the table of screens alone, "pixels" that of "Pixels nets", "glass" the
+//   backdrop and glass at 1080p and 4K)
 #include "ui/glass_panel.h"
 #include "ui/glass_surface.h"
+#include "video/display_kernels.h"
 #include "video/video_view.h"
 
 #include <QApplication>
@@ -193,10 +194,12 @@ struct Rig
     VideoView view {nullptr, [this] { return t; }};
     QImage store;
 
-    Rig(int w, int h, Adjust a) : store(w, h, QImage::Format_ARGB32_Premultiplied)
+    Rig(int w, int h, Adjust a, Scaling s = Scaling::Smooth)
+        : store(w, h, QImage::Format_ARGB32_Premultiplied)
     {
         view.resize(w, h);
         view.set_adjust(a.bright, a.contrast, a.sat);
+        view.set_scaling(s);
     }
     void paint() { view.render(&store); }
 };
@@ -272,6 +275,54 @@ void screens(int runs)
                 runs, src,
                 [&](int i) { display_pass(scale_for_display(src[size_t(i % FRAMES)], b), moved); },
                 painted));
+    }
+}
+
+// "Pixels nets" at the sizes of pixel-art consoles and of the cases it falls back on: set_frame
+// and one paint, against one memcpy of the larger of the source frame and the painted frame, as
+// the screens above; beside each, the same sizes with "Lisse".
+void pixels(int runs)
+{
+    struct Case
+    {
+        QSize from, to;
+        const char *how;
+    };
+    const Case cases[] = {
+        {{320, 240}, {1920, 1080}, "k=4"},
+        {{256, 224}, {1920, 1080}, "k=4"},
+        {{1280, 720}, {1920, 1080}, "k=1"},
+        {{1920, 1080}, {1280, 720}, "nearest"},
+    };
+    for (const Case &c : cases) {
+        const std::vector<Frame> src = sources(c.from.width(), c.from.height());
+        const size_t painted = size_t(c.to.width()) * size_t(c.to.height()) * 4;
+        const auto path = [&](Rig &r, const std::vector<Frame> &f) {
+            return paired_ms(
+                runs, f,
+                [&](int i) {
+                    r.view.set_frame(f[size_t(i) % f.size()]);
+                    r.paint();
+                },
+                painted);
+        };
+        char name[96];
+        std::snprintf(name, sizeof name, "pixels %dx%d -> %dx%d %s adj.", c.from.width(),
+                      c.from.height(), c.to.width(), c.to.height(), c.how);
+        Rig rig(c.to.width(), c.to.height(), MOVED, Scaling::Pixels);
+        row(name, path(rig, src));
+        Rig neutral(c.to.width(), c.to.height(), NEUTRAL, Scaling::Pixels);
+        row("  the same, nothing adjusted", path(neutral, src));
+        row("  the same, frames from memory",
+            path(rig,
+                 sources(c.from.width(), c.from.height(),
+                         past_cache(src[0].total() * src[0].elemSize()))));
+        Rig smooth(c.to.width(), c.to.height(), MOVED, Scaling::Smooth);
+        row("  smooth, adjusted", path(smooth, src));
+        row("  smooth, frames from memory",
+            path(smooth,
+                 sources(c.from.width(), c.from.height(),
+                         past_cache(src[0].total() * src[0].elemSize()))));
     }
 }
 
@@ -373,6 +424,7 @@ void glass(QSize view_size, int runs)
 void all(int runs)
 {
     screens(runs);
+    pixels(runs);
     display_path("1920x1080 -> 1920x1080 neutral", {1920, 1080}, {1920, 1080}, NEUTRAL, runs);
     display_path("1920x1080 -> 1920x1080 adjusted", {1920, 1080}, {1920, 1080}, MOVED, runs);
     display_path("3840x2160 -> 1920x1080 adjusted", {3840, 2160}, {1920, 1080}, MOVED, runs);
@@ -396,6 +448,7 @@ int main(int argc, char *argv[])
     // "screens" as second argument: the table of screens alone.
     const bool only_screens = argc > 2 && std::strcmp(argv[2], "screens") == 0;
     const bool only_glass = argc > 2 && std::strcmp(argv[2], "glass") == 0;
+    const bool only_pixels = argc > 2 && std::strcmp(argv[2], "pixels") == 0;
     const int threads = cv::getNumThreads();
     std::printf("platform %s, %d runs per figure, medians; adjusted = brightness %d, contrast "
                 "%.1f, saturation %.1f\n",
@@ -411,6 +464,8 @@ int main(int argc, char *argv[])
         std::printf("\nOpenCV threads: %d\n", cv::getNumThreads());
         if (only_screens) {
             screens(runs);
+        } else if (only_pixels) {
+            pixels(runs);
         } else if (only_glass) {
             for (QSize v : {QSize(1920, 1080), QSize(3840, 2160)}) {
                 backdrop(v.width() == 1920 ? "_rebuild_backdrop, 1920x1080 view"

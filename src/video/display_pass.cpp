@@ -350,6 +350,60 @@ void rows_scaled(const Frame &src, const RowsOut &out, const ScalePlan &p, const
     }
 }
 
+// Nearest neighbour, one source row per output row and the rows after it that show the same
+// source row copied from it, a whole factor's k − 1 of k. Enlarged, the source columns the area
+// takes are adjusted once each into a row of display pixels of the thread's own, from which the
+// output row picks its pixels; reduced, the output row's pixels are picked first, and only they
+// are adjusted (of a 1080p source in 720p, a third fewer pixels adjusted).
+void rows_nearest(const Frame &src, const RowsOut &out, const NearestPlan &p, const AdjustTables &t,
+                  const cv::Range &r)
+{
+    const int n = out.x1 - out.x0;
+    const int32_t *xs = p.xs.data() + out.x0;
+    const bool reduced = p.sw > p.dw;
+    const int sx0 = xs[0], m = reduced ? n : xs[n - 1] + 1 - sx0;
+    struct Scratch
+    {
+        std::vector<uint32_t> adjusted;
+        std::vector<uint8_t> picked;
+    };
+    thread_local Scratch scratch;
+    if (!reduced && scratch.adjusted.size() < size_t(m))
+        scratch.adjusted.resize(size_t(m));
+    if (reduced && scratch.picked.size() < 3 * size_t(n) + 1)
+        scratch.picked.resize(3 * size_t(n) + 1);
+    const auto adjust = [&](const uint8_t *s, uint32_t *d, int count) {
+        int x = t.simd ? kernel_row(s, d, count, t.kernel) : 0;
+        for (s += 3 * x; x < count; ++x, s += 3)
+            d[x] = table_pixel(s[0], s[1], s[2], t);
+    };
+    const uint32_t *above = nullptr; // the last row written, and the source row it shows
+    int above_sy = -1;
+    for (int y = r.start; y < r.end; ++y) {
+        uint32_t *d = out.at(y);
+        const int sy = p.ys[size_t(y)];
+        const uint8_t *row = src.ptr<uint8_t>(sy);
+        if (sy == above_sy) {
+            std::memcpy(d, above, size_t(n) * 4);
+        } else if (reduced) {
+            // Four bytes a pixel, the fourth written over by the next: the columns rise by one
+            // at least, so the fourth byte read is still the row's, up to the last pixel.
+            uint8_t *q = scratch.picked.data();
+            for (int i = 0; i + 1 < n; ++i)
+                std::memcpy(q + 3 * i, row + 3 * size_t(xs[i]), 4);
+            std::memcpy(q + 3 * (n - 1), row + 3 * size_t(xs[n - 1]), 3);
+            adjust(q, d, n);
+        } else {
+            uint32_t *a = scratch.adjusted.data();
+            adjust(row + 3 * sx0, a, m);
+            for (int i = 0; i < n; ++i)
+                d[i] = a[xs[i] - sx0];
+        }
+        above = d;
+        above_sy = sy;
+    }
+}
+
 // Row bands of `rows`, `cols` pixels wide, that `fill(range)` writes, on OpenCV's threads. A
 // small area is written here at once: waking the pool's threads costs more than its pixels (the
 // thin bands around the open panel were each handed out in sixteen bands).
@@ -523,6 +577,27 @@ void display_pass_scaled_into(const Frame &bgr, const ScalePlan &plan, const Adj
         return;
     run_bands(cv::Range(to.y0, to.y1), to.x1 - to.x0,
               [&](const cv::Range &r) { rows_scaled(bgr, RowsOut::area(to), plan, t, r); });
+}
+
+Frame display_pass_nearest(const Frame &bgr, const NearestPlan &plan, const AdjustTables &t,
+                           Frame spare)
+{
+    Frame out = reused(plan.dh, plan.dw, std::move(spare));
+    display_pass_nearest_into(bgr, plan, t, whole(out));
+    return out;
+}
+
+void display_pass_nearest_into(const Frame &bgr, const NearestPlan &plan, const AdjustTables &t,
+                               const DisplayArea &to)
+{
+    CV_Assert(bgr.type() == CV_8UC3 && bgr.cols == plan.sw && bgr.rows == plan.sh
+              && int(plan.xs.size()) == plan.dw && int(plan.ys.size()) == plan.dh && 0 <= to.x0
+              && to.x0 <= to.x1 && to.x1 <= plan.dw && 0 <= to.y0 && to.y0 <= to.y1
+              && to.y1 <= plan.dh);
+    if (to.x1 == to.x0 || to.y1 == to.y0)
+        return;
+    run_bands(cv::Range(to.y0, to.y1), to.x1 - to.x0,
+              [&](const cv::Range &r) { rows_nearest(bgr, RowsOut::area(to), plan, t, r); });
 }
 
 Frame adjust_frame(const Frame &bgr, const AdjustTables &t)

@@ -61,6 +61,13 @@ Frame display_pass_half(const Frame &bgr, const AdjustTables &t, Frame spare = {
 Frame display_pass_scaled(const Frame &bgr, const ScalePlan &plan, const AdjustTables &t,
                           Frame spare = {});
 
+// `bgr` (CV_8UC3, plan.sw × plan.sh) scaled to plan.dw × plan.dh by nearest neighbour as a new
+// display frame, adjusted by `t`: the plan's pixel of each output pixel, through the same
+// tables as display_pass. Each source pixel a row takes is adjusted once, however often it is
+// shown, and a row that repeats the one above is copied from it. Any tables.
+Frame display_pass_nearest(const Frame &bgr, const NearestPlan &plan, const AdjustTables &t,
+                           Frame spare = {});
+
 // Where a pass writes into pixels of someone else's, 4 bytes a pixel as a display frame's (the
 // window's backing store, while the view paints): the picture's columns x0 to x1 (excluded) of
 // its rows y0 to y1, column x0 of row y0 at `data`, rows `step` bytes apart. Nothing else is
@@ -72,12 +79,14 @@ struct DisplayArea
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-// display_pass, display_pass_half and display_pass_scaled for that area of the picture alone,
-// into `to`: the same pixels as the frames they return.
+// display_pass, display_pass_half, display_pass_scaled and display_pass_nearest for that area of
+// the picture alone, into `to`: the same pixels as the frames they return.
 void display_pass_into(const Frame &bgr, const AdjustTables &t, const DisplayArea &to);
 void display_pass_half_into(const Frame &bgr, const AdjustTables &t, const DisplayArea &to);
 void display_pass_scaled_into(const Frame &bgr, const ScalePlan &plan, const AdjustTables &t,
                               const DisplayArea &to);
+void display_pass_nearest_into(const Frame &bgr, const NearestPlan &plan, const AdjustTables &t,
+                               const DisplayArea &to);
 
 // `bgr` (CV_8UC3) adjusted by `t` as a new BGR frame: what apply_adjust gives for the same
 // settings, through the tables. For small pictures (the backdrop's thumb).

@@ -18,6 +18,20 @@ Letterbox letterbox(int pw, int ph, int iw, int ih)
     return b;
 }
 
+Letterbox pixel_letterbox(int pw, int ph, int iw, int ih)
+{
+    const int k = std::min(pw / iw, ph / ih);
+    if (k < 1)
+        return letterbox(pw, ph, iw, ih);
+    Letterbox b;
+    b.scale = k;
+    b.dw = iw * k;
+    b.dh = ih * k;
+    b.x = round_even((pw - b.dw) / 2.0);
+    b.y = round_even((ph - b.dh) / 2.0);
+    return b;
+}
+
 Frame scale_for_display(const Frame &img, const Letterbox &b)
 {
     if (b.dw == img.cols && b.dh == img.rows)

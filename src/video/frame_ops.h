@@ -22,6 +22,16 @@ struct Letterbox
 };
 Letterbox letterbox(int pw, int ph, int iw, int ih);
 
+// How the view scales its picture: Smooth as letterbox() places it, filtered (bilinear below 1,
+// bicubic from 1); Pixels, for pixel-art consoles, by the largest whole factor that fits,
+// unfiltered, and by nearest neighbour where not even 1 fits.
+enum class Scaling { Smooth, Pixels };
+
+// Where Pixels places a picture of iw × ih in an area of pw × ph: iw·k × ih·k for the largest
+// whole k ≥ 1 that fits (`scale` k), centred with the halves of odd leftovers to even; where the
+// area is smaller than the picture, as letterbox() places it.
+Letterbox pixel_letterbox(int pw, int ph, int iw, int ih);
+
 // `img` resized to the letterbox's size: bilinear when shrinking, bicubic when enlarging. Returns
 // `img` itself (shared) when the sizes already match.
 Frame scale_for_display(const Frame &img, const Letterbox &b);

@@ -208,3 +208,21 @@ bool scale_plan_fused(const ScalePlan &p)
         return false;
     return int(p.window.size()) >= p.dw / 4 && p.dw >= 16;
 }
+
+namespace {
+
+// ⌊(i + ½)·size / n⌋ for i = 0..n − 1, as ⌊(2i + 1)·size / 2n⌋.
+std::vector<int32_t> nearest_axis(int size, int n)
+{
+    std::vector<int32_t> at(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        at[size_t(i)] = int32_t((int64_t(2 * i + 1) * size) / (2 * int64_t(n)));
+    return at;
+}
+
+} // namespace
+
+NearestPlan make_nearest_plan(int sw, int sh, int dw, int dh)
+{
+    return {sw, sh, dw, dh, nearest_axis(sw, dw), nearest_axis(sh, dh)};
+}

@@ -77,3 +77,17 @@ ScalePlan make_scale_plan(int sw, int sh, int dw, int dh, bool cubic);
 // (ratios up to about 4.6 down), and the sizes are not exactly halved (the library takes a path
 // of its own there).
 bool scale_plan_fused(const ScalePlan &p);
+
+// Nearest neighbour from sw × sh to dw × dh, the pixel-art view's scaling: output column x takes
+// source column ⌊(x + ½)·sw / dw⌋, the source pixel under the output pixel's centre (the centres
+// OpenCV's INTER_NEAREST_EXACT aims at in 16-bit fixed point), and rows alike, in exact
+// integers. At a whole factor k that is ⌊x / k⌋: each source pixel replicated k × k times,
+// nothing filtered.
+struct NearestPlan
+{
+    int sw = 0, sh = 0, dw = 0, dh = 0;
+    std::vector<int32_t> xs; // per output column, rising
+    std::vector<int32_t> ys; // per output row, rising
+};
+
+NearestPlan make_nearest_plan(int sw, int sh, int dw, int dh);

@@ -47,6 +47,21 @@ void VideoView::set_adjust(int bright, double contrast, double sat)
         set_frame(_src, Backdrop::Later);
 }
 
+void VideoView::set_scaling(Scaling s)
+{
+    if (s == _scaling)
+        return;
+    _scaling = s;
+    if (_src.empty())
+        return;
+    set_frame(_src, Backdrop::Later);
+    // The glass shows the new picture's place now, not after the rebuild interval, which a
+    // paused source would never reach.
+    if (_blur_on)
+        _rebuild_backdrop();
+    update();
+}
+
 void VideoView::set_frame(const Frame &bgr, Backdrop when)
 {
     const double dpr = devicePixelRatioF();
@@ -56,22 +71,32 @@ void VideoView::set_frame(const Frame &bgr, Backdrop when)
         return;
     _src = bgr;
 
-    const Letterbox b = letterbox(pw, ph, bgr.cols, bgr.rows);
+    const bool pixels = _scaling == Scaling::Pixels;
+    const Letterbox b = pixels ? pixel_letterbox(pw, ph, bgr.cols, bgr.rows)
+                               : letterbox(pw, ph, bgr.cols, bgr.rows);
+    const bool resized = bgr.cols != b.dw || bgr.rows != b.dh;
     // One pass from the source to the layout painting copies, scaling and adjusting on the way;
     // exactly half the size (4K into 1080p) has a pass of its own, any other ratio the plan's.
-    // Without the vector kernels, OpenCV scales and the pass adjusts.
-    const bool half = _tables.simd && bgr.cols == 2 * b.dw && bgr.rows == 2 * b.dh;
-    const bool scaled = _tables.simd && !half && (bgr.cols != b.dw || bgr.rows != b.dh)
-        && _fused_plan(bgr.cols, bgr.rows, b);
+    // Without the vector kernels, OpenCV scales and the pass adjusts. Pixels' nearest neighbour
+    // is always the pass's own, with or without them.
+    const bool nearest = pixels && resized;
+    if (nearest
+        && (_nearest.sw != bgr.cols || _nearest.sh != bgr.rows || _nearest.dw != b.dw
+            || _nearest.dh != b.dh))
+        _nearest = make_nearest_plan(bgr.cols, bgr.rows, b.dw, b.dh);
+    const bool half = !pixels && _tables.simd && bgr.cols == 2 * b.dw && bgr.rows == 2 * b.dh;
+    const bool scaled
+        = !pixels && _tables.simd && !half && resized && _fused_plan(bgr.cols, bgr.rows, b);
     _image = QImage(); // never left wrapping a buffer that may be gone
     // The picture is made while painting, straight into the window's pixels where the painter
     // allows it (made here into a display frame that the paint copied, exact halves had taken a
     // seventh longer), else on demand into the display frame. Only what the library scales is
     // made here.
-    _pending = half                            ? Pass::Half
-        : scaled                               ? Pass::Scaled
-        : bgr.cols == b.dw && bgr.rows == b.dh ? Pass::Full
-                                               : Pass::None;
+    _pending = nearest ? Pass::Nearest
+        : half         ? Pass::Half
+        : scaled       ? Pass::Scaled
+        : !resized     ? Pass::Full
+                       : Pass::None;
     if (_pending != Pass::None) {
         _frame = Frame();
     } else {
@@ -98,6 +123,7 @@ const Frame &VideoView::display_frame() const
     if (_pending != Pass::None) {
         _frame = _pending == Pass::Scaled ? display_pass_scaled(_src, _plan, _tables)
             : _pending == Pass::Half      ? display_pass_half(_src, _tables)
+            : _pending == Pass::Nearest   ? display_pass_nearest(_src, _nearest, _tables)
                                           : display_pass(_src, _tables);
         _image = _qimage(_frame);
         _image.setDevicePixelRatio(_dpr);
@@ -151,6 +177,8 @@ bool VideoView::_paint_into(QPainter &p, const QRegion &covered)
             display_pass_scaled_into(_src, _plan, _tables, to);
         else if (_pending == Pass::Half)
             display_pass_half_into(_src, _tables, to);
+        else if (_pending == Pass::Nearest)
+            display_pass_nearest_into(_src, _nearest, _tables, to);
         else
             display_pass_into(_src, _tables, to);
     }

@@ -21,8 +21,9 @@
 QImage _qimage(const Frame &bgr);
 
 // The window's central widget: the newest frame letterboxed over the whole widget, scaled once to
-// device pixels and adjusted at display size; a black veil for the fades around a source change;
-// and the blurred backdrop from which the glass surfaces are composed. GUI thread only.
+// device pixels (smoothly, or for pixel art by whole factors) and adjusted at display size; a black
+// veil for the fades around a source change; and the blurred backdrop from which the glass surfaces
+// are composed. GUI thread only.
 //
 // `_src` shares the capture worker's published frame, which nobody writes. The display frame
 // `_frame` is always a buffer of the view's own, B, G, R, 255 per pixel (Format_RGB32), which
@@ -44,6 +45,10 @@ public:
     const Tween &veil_tween() const { return _veil; }
 
     void set_adjust(int bright, double contrast, double sat);
+    // How the picture is scaled; a change places and repaints the last frame at once by the new
+    // rule, backdrop included.
+    void set_scaling(Scaling s);
+    Scaling scaling() const { return _scaling; }
     // A new picture. The blurred backdrop follows it, when the blur is on and the rebuild interval
     // has passed, at once or, with Backdrop::Later, at the caller's rebuild_backdrop_if_due():
     // the frame pump paints the picture first so that the rebuild is not in the frame's delay.
@@ -93,7 +98,7 @@ private:
     Clock _clock;
     Frame _src;
     // The pass the current source still waits for: none once _frame holds it.
-    enum class Pass { None, Full, Half, Scaled };
+    enum class Pass { None, Full, Half, Scaled, Nearest };
     mutable Pass _pending = Pass::None;
     mutable Frame _frame;
     mutable QImage _image; // wraps _frame; replaced together with it
@@ -104,6 +109,8 @@ private:
     bool _whole_pixels = false; // _geom lies on whole pixels at ratio 1: paint() fills bars only
     AdjustTables _tables = make_adjust_tables(0, 1.0, 1.0);
     ScalePlan _plan;
+    Scaling _scaling = Scaling::Smooth;
+    NearestPlan _nearest; // Pixels' plan, made again only when the sizes change
 
     bool _blur_on = false;
     Frame _backdrop_buf;

@@ -153,6 +153,7 @@ public:
     GlassCombo *cb_backend = nullptr;
     GlassCombo *cb_matrix = nullptr; // "Couleurs": Auto, BT.709, BT.601
     GlassCombo *cb_range = nullptr; // "Plage": Auto, Limitée, Complète
+    GlassSegment *cb_scaling = nullptr; // "Mise à l'échelle": Lisse, Pixels nets
     GlassCombo *cb_in = nullptr;
     GlassCombo *cb_out = nullptr;
     GlassSlider *sl_vol = nullptr;
@@ -230,6 +231,8 @@ private:
     QRect _panel_rect(double p) const;
     void _layout_panel();
     void _on_view_clicked();
+    // The picture's scaling reaches the view, which shows the last frame by it at once.
+    void _apply_scaling();
     void _on_panel_anim(const QVariant &value);
     void _on_panel_anim_done();
     void _watch_video_devices(const MainWindowDeps &deps);

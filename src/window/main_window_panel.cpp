@@ -213,6 +213,11 @@ void MainWindow::_build_panel()
         cb_range->addItem(r);
     picture->add(row_widget(QStringLiteral("Couleurs"), cb_matrix));
     picture->add(row_widget(QStringLiteral("Plage"), cb_range));
+    // Pixel-art consoles: whole factors keep every source pixel a sharp square.
+    cb_scaling = new GlassSegment;
+    cb_scaling->addItem(QStringLiteral("Lisse"), QVariant::fromValue(int(Scaling::Smooth)));
+    cb_scaling->addItem(QStringLiteral("Pixels nets"), QVariant::fromValue(int(Scaling::Pixels)));
+    picture->add(row_widget(QStringLiteral("Mise à l'échelle"), cb_scaling));
     col->addWidget(picture);
 
     col->addWidget(_heading(QStringLiteral("Actions")));
@@ -248,6 +253,7 @@ void MainWindow::_build_panel()
     connect(cb_codec, &GlassSegment::currentIndexChanged, this, &MainWindow::_on_format_chosen);
     for (GlassCombo *c : {cb_matrix, cb_range})
         connect(c, &QComboBox::currentIndexChanged, this, &MainWindow::_apply_colours);
+    connect(cb_scaling, &GlassSegment::currentIndexChanged, this, &MainWindow::_apply_scaling);
     for (GlassCombo *c : {cb_in, cb_out})
         connect(c, &QComboBox::currentIndexChanged, this, &MainWindow::_apply_audio);
     connect(cb_mute, &QAbstractButton::toggled, this, &MainWindow::_on_mute);
@@ -257,6 +263,11 @@ void MainWindow::_build_panel()
 
     // Each new backdrop behind the glass repaints every label on it.
     (new LabelCache(glass))->keep(glass);
+}
+
+void MainWindow::_apply_scaling()
+{
+    view->set_scaling(Scaling(cb_scaling->currentData().toInt()));
 }
 
 void MainWindow::_watch_video_devices(const MainWindowDeps &deps)

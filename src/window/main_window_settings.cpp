@@ -59,6 +59,7 @@ MainWindow::Persisted MainWindow::_persisted() const
             {QStringLiteral("backend"), cb_backend},
             {QStringLiteral("colour_matrix"), cb_matrix},
             {QStringLiteral("colour_range"), cb_range},
+            {QStringLiteral("scaling"), cb_scaling},
             {QStringLiteral("audio_in"), cb_in},
             {QStringLiteral("audio_out"), cb_out},
         },
@@ -91,6 +92,8 @@ void MainWindow::_restore_settings()
     for (const PersistedSlider &s : p.sliders)
         if (const std::optional<int> v = read_int(*settings, s.key))
             s.slider->setValue(*v);
+    // The view's own choice, which no later step of the start applies.
+    _apply_scaling();
     _restore_place();
     _restoring = false;
 

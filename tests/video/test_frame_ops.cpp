@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
+
 namespace {
 
 // Every (b, g, r) combination once: 4096 × 4096 pixels.
@@ -55,6 +57,20 @@ Frame random_source(QSize size, bool view, uint64_t seed, Frame *whole = nullptr
                 : big(cv::Rect(0, 0, size.width(), size.height())).clone();
 }
 
+// Nearest neighbour by its definition, pixel by pixel: output pixel (x, y) is the source pixel
+// under its centre, ⌊(x + ½)·sw / dw⌋ across and ⌊(y + ½)·sh / dh⌋ down.
+Frame nearest_reference(const Frame &src, QSize to)
+{
+    Frame out(to.height(), to.width(), CV_8UC3);
+    for (int y = 0; y < out.rows; ++y) {
+        const int sy = int(std::floor((y + 0.5) * src.rows / out.rows));
+        for (int x = 0; x < out.cols; ++x)
+            out.at<cv::Vec3b>(y, x)
+                = src.at<cv::Vec3b>(sy, int(std::floor((x + 0.5) * src.cols / out.cols)));
+    }
+    return out;
+}
+
 // The kernels this processor runs, from AVX2 up: each is held against the same reference.
 std::vector<KernelLevel> kernel_levels()
 {
@@ -86,6 +102,8 @@ class TestFrameOps : public QObject
 private slots:
     void letterbox_data();
     void letterbox();
+    void pixel_letterbox_data();
+    void pixel_letterbox();
     void scaling_shares_a_frame_of_the_right_size();
     void scaling_filter_data();
     void scaling_filter();
@@ -109,6 +127,10 @@ private slots:
     void scaled_pass_rounds_row_ends_as_opencv();
     void scaled_pass_into_an_area_data();
     void scaled_pass_into_an_area();
+    void nearest_pass_equals_reference_data();
+    void nearest_pass_equals_reference();
+    void nearest_pass_into_an_area_data();
+    void nearest_pass_into_an_area();
     void backdrop_thumb_equals_opencv_data();
     void backdrop_thumb_equals_opencv();
     void backdrop_geometry_data();
@@ -144,6 +166,51 @@ void TestFrameOps::letterbox()
     QFETCH(QRect, placed);
     const Letterbox b = ::letterbox(area.width(), area.height(), image.width(), image.height());
     QCOMPARE(QRect(b.x, b.y, b.dw, b.dh), placed);
+}
+
+void TestFrameOps::pixel_letterbox_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QRect>("placed");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("320 × 240 in 1080p: 4, not 4.5")
+        << QSize(1920, 1080) << QSize(320, 240) << QRect(320, 60, 1280, 960) << 4.0;
+    QTest::newRow("256 × 224 in 1080p: 4, not 4.8 across")
+        << QSize(1920, 1080) << QSize(256, 224) << QRect(448, 92, 1024, 896) << 4.0;
+    QTest::newRow("720p in 1080p: 1, centred, not 1.5")
+        << QSize(1920, 1080) << QSize(1280, 720) << QRect(320, 180, 1280, 720) << 1.0;
+    QTest::newRow("exactly twice")
+        << QSize(1280, 720) << QSize(640, 360) << QRect(0, 0, 1280, 720) << 2.0;
+    // Leftovers of 5 and 7: halves of 2.5 and 3.5 go to the even neighbours 2 and 4.
+    QTest::newRow("odd leftovers, 3")
+        << QSize(298, 170) << QSize(97, 55) << QRect(4, 2, 291, 165) << 3.0;
+    QTest::newRow("odd leftovers, 1")
+        << QSize(105, 57) << QSize(100, 50) << QRect(2, 4, 100, 50) << 1.0;
+    QTest::newRow("a leftover of 1 stays left")
+        << QSize(101, 50) << QSize(100, 50) << QRect(0, 0, 100, 50) << 1.0;
+    // Smaller than the picture: placed as the smooth rule places it.
+    QTest::newRow("1080p in 720p")
+        << QSize(1280, 720) << QSize(1920, 1080) << QRect(0, 0, 1280, 720) << 2.0 / 3.0;
+    QTest::newRow("narrower only: letterboxed")
+        << QSize(1000, 1000) << QSize(1920, 1080) << QRect(0, 219, 1000, 562) << 1000.0 / 1920.0;
+}
+
+void TestFrameOps::pixel_letterbox()
+{
+    QFETCH(QSize, area);
+    QFETCH(QSize, image);
+    QFETCH(QRect, placed);
+    QFETCH(double, scale);
+    const Letterbox b
+        = ::pixel_letterbox(area.width(), area.height(), image.width(), image.height());
+    QCOMPARE(QRect(b.x, b.y, b.dw, b.dh), placed);
+    QCOMPARE(b.scale, scale);
+    if (scale < 1.0) {
+        const Letterbox smooth
+            = ::letterbox(area.width(), area.height(), image.width(), image.height());
+        QCOMPARE(QRect(b.x, b.y, b.dw, b.dh), QRect(smooth.x, smooth.y, smooth.dw, smooth.dh));
+    }
 }
 
 void TestFrameOps::scaling_shares_a_frame_of_the_right_size()
@@ -649,6 +716,97 @@ void TestFrameOps::scaled_pass_into_an_area()
         const QByteArray diff = first_difference(got, want);
         QVERIFY2(diff.isEmpty(), QByteArray(level_name(level)).append(diff).constData());
     }
+}
+
+void TestFrameOps::nearest_pass_equals_reference_data()
+{
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("to");
+    QTest::addColumn<bool>("view"); // a region of a larger frame, rows not contiguous
+    QTest::newRow("twice") << QSize(160, 90) << QSize(320, 180) << false;
+    QTest::newRow("three times, odd sizes") << QSize(97, 55) << QSize(291, 165) << false;
+    QTest::newRow("four times, 256 × 224") << QSize(256, 224) << QSize(1024, 896) << false;
+    QTest::newRow("twice, a region of a frame") << QSize(61, 33) << QSize(122, 66) << true;
+    QTest::newRow("twice across, three times down") << QSize(50, 20) << QSize(100, 60) << false;
+    QTest::newRow("one pixel, five times") << QSize(1, 1) << QSize(5, 5) << false;
+    QTest::newRow("down, 1080p to 720p") << QSize(1920, 1080) << QSize(1280, 720) << false;
+    QTest::newRow("down, odd, a region") << QSize(301, 170) << QSize(203, 117) << true;
+    QTest::newRow("down by more than 2") << QSize(640, 480) << QSize(227, 170) << false;
+    QTest::newRow("up by no whole factor") << QSize(50, 30) << QSize(77, 41) << false;
+}
+
+// Pixel for pixel what the definition gives, adjusted as the display pass adjusts (OpenCV's
+// lookup and blend), through the tables alone and through each level of kernels; a whole
+// factor's replication is also OpenCV's nearest neighbour.
+void TestFrameOps::nearest_pass_equals_reference()
+{
+    QFETCH(QSize, from);
+    QFETCH(QSize, to);
+    QFETCH(bool, view);
+    const Frame src = random_source(from, view, uint64_t(from.width() * 131 + to.width()));
+    const Frame sampled = nearest_reference(src, to);
+    if (to.width() % from.width() == 0 && to.height() % from.height() == 0) {
+        Frame opencv;
+        cv::resize(src, opencv, cv::Size(to.width(), to.height()), 0, 0, cv::INTER_NEAREST_EXACT);
+        QCOMPARE(cv::norm(opencv, sampled, cv::NORM_INF), 0.0);
+    }
+    const NearestPlan plan
+        = make_nearest_plan(from.width(), from.height(), to.width(), to.height());
+    for (const auto &[bright, contrast, sat] :
+         {std::tuple {20, 1.3, 1.4}, {0, 1.0, 0.0}, {-60, 0.7, 1.9}, {0, 1.0, 1.0}}) {
+        const Frame want = reference_display(sampled, bright, contrast, sat);
+        const Frame tables
+            = display_pass_nearest(src, plan, make_adjust_tables(make_lut(bright, contrast), sat));
+        QVERIFY(tables.isContinuous());
+        const QByteArray diff = first_difference(tables, want);
+        QVERIFY2(diff.isEmpty(), QByteArray("tables: ").append(diff).constData());
+        for (const KernelLevel level : kernel_levels()) {
+            const AtLevel at(level);
+            const Frame got
+                = display_pass_nearest(src, plan, make_adjust_tables(bright, contrast, sat));
+            const QByteArray diff = first_difference(got, want);
+            QVERIFY2(diff.isEmpty(), QByteArray(level_name(level)).append(diff).constData());
+        }
+    }
+}
+
+void TestFrameOps::nearest_pass_into_an_area_data()
+{
+    // As the bands beside the open panel cut the picture: rows that start inside a block of
+    // repeated rows, columns that start inside a block of repeated pixels.
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("to");
+    QTest::addColumn<QRect>("area");
+    const QSize up(1280, 960), small(320, 240);
+    QTest::newRow("up, left edge") << small << up << QRect(0, 0, 16, 960);
+    QTest::newRow("up, inside blocks") << small << up << QRect(7, 3, 6, 41);
+    QTest::newRow("up, right part") << small << up << QRect(901, 0, 379, 960);
+    QTest::newRow("up, last pixel") << small << up << QRect(1279, 959, 1, 1);
+    QTest::newRow("down, middle") << QSize(1920, 1080) << QSize(1280, 720)
+                                  << QRect(201, 17, 95, 300);
+}
+
+void TestFrameOps::nearest_pass_into_an_area()
+{
+    QFETCH(QSize, from);
+    QFETCH(QSize, to);
+    QFETCH(QRect, area);
+    const Frame src = random_source(from, true, uint64_t(area.x() * 17 + area.height()));
+    const NearestPlan plan
+        = make_nearest_plan(from.width(), from.height(), to.width(), to.height());
+    const AdjustTables t = make_adjust_tables(20, 1.3, 1.4);
+    const Frame whole = display_pass_nearest(src, plan, t);
+    const cv::Vec4b marker(1, 2, 3, 4);
+    Frame got(to.height(), to.width(), CV_8UC4, cv::Scalar(marker));
+    display_pass_nearest_into(src, plan, t,
+                              {got.ptr<uint8_t>(area.y()) + 4 * size_t(area.x()), got.step,
+                               area.x(), area.y(), area.x() + area.width(),
+                               area.y() + area.height()});
+    Frame want(to.height(), to.width(), CV_8UC4, cv::Scalar(marker));
+    const cv::Rect r(area.x(), area.y(), area.width(), area.height());
+    whole(r).copyTo(want(r));
+    const QByteArray diff = first_difference(got, want);
+    QVERIFY2(diff.isEmpty(), diff.constData());
 }
 
 void TestFrameOps::backdrop_thumb_equals_opencv_data()

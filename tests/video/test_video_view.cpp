@@ -26,6 +26,31 @@ Frame solid(int w, int h, cv::Scalar bgr)
     return Frame(h, w, CV_8UC3, bgr);
 }
 
+// Nearest neighbour by its definition: the source pixel under each output pixel's centre.
+Frame nearest_reference(const Frame &src, int dw, int dh)
+{
+    Frame out(dh, dw, CV_8UC3);
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x)
+            out.at<cv::Vec3b>(y, x) = src.at<cv::Vec3b>(int(std::floor((y + 0.5) * src.rows / dh)),
+                                                        int(std::floor((x + 0.5) * src.cols / dw)));
+    return out;
+}
+
+// A smooth picture with a little noise, whose local means any reduction keeps.
+Frame smooth_picture(int w, int h)
+{
+    Frame src(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            src.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(x * 255 / w), uchar(y * 255 / h),
+                                                uchar(128 + 100 * std::sin(x * 0.01 + y * 0.02)));
+    Frame noise(src.size(), CV_8UC3);
+    cv::randn(noise, 0, 6);
+    cv::add(src, noise, src, cv::noArray(), CV_8UC3);
+    return src;
+}
+
 QColor pixel(QWidget &w, int x, int y)
 {
     return w.grab().toImage().pixelColor(x, y);
@@ -53,6 +78,11 @@ private slots:
     void backdrop_rebuilds_at_most_every_interval();
     void backdrop_of_an_enlarged_picture_data();
     void backdrop_of_an_enlarged_picture();
+    void pixels_by_whole_factors_data();
+    void pixels_by_whole_factors();
+    void switching_the_scaling_shows_the_last_frame_at_once();
+    void backdrop_of_a_pixel_picture_data();
+    void backdrop_of_a_pixel_picture();
     void left_press_clicks_and_double_click_follows();
     void paints_straight_into_an_image_data();
     void paints_straight_into_an_image();
@@ -343,6 +373,137 @@ void TestVideoView::backdrop_rebuilds_at_most_every_interval()
     QVERIFY(v.backdrop());
 }
 
+void TestVideoView::pixels_by_whole_factors_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<QRect>("geom");
+    QTest::newRow("320 × 240 in 1080p, 4 times")
+        << QSize(320, 240) << QSize(1920, 1080) << QRect(320, 60, 1280, 960);
+    QTest::newRow("256 × 224 in 1080p, 4 times")
+        << QSize(256, 224) << QSize(1920, 1080) << QRect(448, 92, 1024, 896);
+    QTest::newRow("720p in 1080p, as it is, centred")
+        << QSize(1280, 720) << QSize(1920, 1080) << QRect(320, 180, 1280, 720);
+    QTest::newRow("odd sizes, 3 times, odd leftovers")
+        << QSize(97, 55) << QSize(298, 170) << QRect(4, 2, 291, 165);
+    QTest::newRow("1080p in 720p, nearest")
+        << QSize(1920, 1080) << QSize(1280, 720) << QRect(0, 0, 1280, 720);
+    QTest::newRow("4:3 in a smaller 16:9, nearest, pillarboxed")
+        << QSize(640, 480) << QSize(301, 170) << QRect(37, 0, 227, 170);
+}
+
+// Placed by the largest whole factor and centred, each source pixel replicated (or, smaller,
+// sampled at the output pixels' centres), adjusted as the smooth path adjusts, bars black.
+void TestVideoView::pixels_by_whole_factors()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, view);
+    QFETCH(QRect, geom);
+    const Frame f = noise(source.width(), source.height(), 5);
+    VideoView v;
+    v.resize(view);
+    v.set_scaling(Scaling::Pixels);
+    QCOMPARE(v.scaling(), Scaling::Pixels);
+    v.set_adjust(20, 1.3, 0.6);
+    v.set_frame(f);
+    QCOMPARE(v.picture_geometry(), QRectF(geom));
+
+    Frame want;
+    cv::cvtColor(
+        apply_adjust(nearest_reference(f, geom.width(), geom.height()), make_lut(20, 1.3), 0.6),
+        want, cv::COLOR_BGR2BGRA);
+    const Frame got = v.display_frame();
+    QCOMPARE(got.size(), want.size());
+    QCOMPARE(cv::norm(got, want, cv::NORM_INF), 0.0);
+
+    const QImage shown = v.grab().toImage();
+    const cv::Vec4b mid = want.at<cv::Vec4b>(geom.height() / 2, geom.width() / 2);
+    QCOMPARE(shown.pixelColor(geom.x() + geom.width() / 2, geom.y() + geom.height() / 2),
+             QColor(mid[2], mid[1], mid[0]));
+    if (geom.x() > 0) {
+        QCOMPARE(shown.pixelColor(geom.x() - 1, geom.y()), QColor(Qt::black));
+        QCOMPARE(shown.pixelColor(geom.right() + 1, geom.bottom()), QColor(Qt::black));
+    }
+    if (geom.y() > 0) {
+        QCOMPARE(shown.pixelColor(geom.x(), geom.y() - 1), QColor(Qt::black));
+        QCOMPARE(shown.pixelColor(geom.right(), geom.bottom() + 1), QColor(Qt::black));
+    }
+}
+
+// A change of rule places and repaints the frame already shown, with no new frame, no veil and a
+// backdrop of the new place; back to Lisse gives the smooth picture again.
+void TestVideoView::switching_the_scaling_shows_the_last_frame_at_once()
+{
+    const Frame f = noise(320, 240, 9);
+    ManualClock clock;
+    VideoView v(nullptr, clock.clock());
+    v.resize(1920, 1080);
+    v.set_blur(true);
+    v.set_frame(f);
+    QCOMPARE(v.picture_geometry(), QRectF(240, 0, 1440, 1080));
+    const Frame smooth = v.display_frame().clone();
+    const int64_t built = v.backdrop_version();
+
+    v.set_scaling(Scaling::Pixels);
+    QCOMPARE(v.picture_geometry(), QRectF(320, 60, 1280, 960));
+    QCOMPARE(v.source_frame().data, f.data);
+    QCOMPARE(v.backdrop_version(), built + 1); // within the interval: rebuilt all the same
+    QCOMPARE(v.veil(), 0.0);
+    QVERIFY(!v.veil_tween().running());
+    const cv::Vec3b px = f.at<cv::Vec3b>(100, 200);
+    QCOMPARE(pixel(v, 320 + 4 * 200 + 3, 60 + 4 * 100), QColor(px[2], px[1], px[0]));
+    QCOMPARE(pixel(v, 300, 540), QColor(Qt::black));
+
+    v.set_scaling(Scaling::Pixels); // no change: nothing done
+    QCOMPARE(v.backdrop_version(), built + 1);
+
+    v.set_scaling(Scaling::Smooth);
+    QCOMPARE(v.picture_geometry(), QRectF(240, 0, 1440, 1080));
+    QCOMPARE(cv::norm(v.display_frame(), smooth, cv::NORM_INF), 0.0);
+}
+
+void TestVideoView::backdrop_of_a_pixel_picture_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("view");
+    QTest::newRow("4 times") << QSize(320, 240) << QSize(1920, 1080);
+    QTest::newRow("as it is, centred") << QSize(1280, 720) << QSize(1920, 1080);
+    QTest::newRow("nearest, smaller") << QSize(1920, 1080) << QSize(1280, 720);
+}
+
+// The glass behind the panel shows what the pixel picture gives, within the rounding of the two
+// reductions, adjustments and bars included.
+void TestVideoView::backdrop_of_a_pixel_picture()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, view);
+    const Frame src = smooth_picture(source.width(), source.height());
+    ManualClock clock;
+    VideoView v(nullptr, clock.clock());
+    v.resize(view);
+    v.set_scaling(Scaling::Pixels);
+    v.set_adjust(-20, 0.8, 0.4);
+    v.set_blur(true);
+    v.set_frame(src);
+    QVERIFY(v.backdrop());
+    const QImage got = v.backdrop()->copy();
+
+    Frame display_bgr;
+    cv::cvtColor(v.display_frame(), display_bgr, cv::COLOR_BGRA2BGR);
+    const Frame want = build_backdrop(display_bgr, v.picture_geometry(), v.width(), v.height(),
+                                      VideoView::BLUR_DIV);
+    QCOMPARE(got.size(), QSize(want.cols, want.rows));
+    int worst = 0;
+    for (int y = 0; y < want.rows; ++y)
+        for (int x = 0; x < want.cols; ++x) {
+            const QColor c = got.pixelColor(x, y);
+            const cv::Vec3b w = want.at<cv::Vec3b>(y, x);
+            worst = std::max({worst, std::abs(c.blue() - w[0]), std::abs(c.green() - w[1]),
+                              std::abs(c.red() - w[2])});
+        }
+    QVERIFY2(worst <= 3, QByteArray::number(worst).constData());
+}
+
 void TestVideoView::left_press_clicks_and_double_click_follows()
 {
     VideoView v;
@@ -365,22 +526,38 @@ void TestVideoView::paints_straight_into_an_image_data()
     QTest::addColumn<int>("bright");
     QTest::addColumn<double>("sat");
     QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("pixels"); // Pixels nets, else Lisse
     // Enlarged (bicubic), reduced (bilinear, also exactly by half and two thirds) and shown as it
     // is, neutral and adjusted, odd sizes and bars, into the formats backing stores use; the
     // region painted is cut as a panel's neighbours cut it.
     const int rgb32 = QImage::Format_RGB32, premul = QImage::Format_ARGB32_Premultiplied;
-    QTest::newRow("enlarged, adjusted") << QSize(97, 55) << QSize(301, 170) << 20 << 1.4 << rgb32;
-    QTest::newRow("enlarged, neutral") << QSize(97, 55) << QSize(301, 170) << 0 << 1.0 << premul;
+    QTest::newRow("enlarged, adjusted")
+        << QSize(97, 55) << QSize(301, 170) << 20 << 1.4 << rgb32 << false;
+    QTest::newRow("enlarged, neutral")
+        << QSize(97, 55) << QSize(301, 170) << 0 << 1.0 << premul << false;
     QTest::newRow("enlarged, pillarbox")
-        << QSize(60, 45) << QSize(333, 170) << -30 << 0.5 << premul;
-    QTest::newRow("reduced, adjusted") << QSize(301, 170) << QSize(203, 117) << 20 << 1.4 << rgb32;
-    QTest::newRow("halved, adjusted") << QSize(402, 234) << QSize(201, 117) << 20 << 1.4 << premul;
+        << QSize(60, 45) << QSize(333, 170) << -30 << 0.5 << premul << false;
+    QTest::newRow("reduced, adjusted")
+        << QSize(301, 170) << QSize(203, 117) << 20 << 1.4 << rgb32 << false;
+    QTest::newRow("halved, adjusted")
+        << QSize(402, 234) << QSize(201, 117) << 20 << 1.4 << premul << false;
     QTest::newRow("two thirds, adjusted")
-        << QSize(300, 171) << QSize(200, 114) << -10 << 0.6 << rgb32;
-    QTest::newRow("as it is, adjusted") << QSize(301, 170) << QSize(301, 170) << 20 << 1.4 << rgb32;
-    QTest::newRow("as it is, neutral") << QSize(301, 170) << QSize(301, 170) << 0 << 1.0 << rgb32;
+        << QSize(300, 171) << QSize(200, 114) << -10 << 0.6 << rgb32 << false;
+    QTest::newRow("as it is, adjusted")
+        << QSize(301, 170) << QSize(301, 170) << 20 << 1.4 << rgb32 << false;
+    QTest::newRow("as it is, neutral")
+        << QSize(301, 170) << QSize(301, 170) << 0 << 1.0 << rgb32 << false;
     QTest::newRow("as it is, letterbox")
-        << QSize(301, 120) << QSize(301, 170) << 10 << 1.0 << premul;
+        << QSize(301, 120) << QSize(301, 170) << 10 << 1.0 << premul << false;
+    // Pixels nets: replicated by a whole factor, centred, shown as it is, sampled when smaller.
+    QTest::newRow("pixels, 3 times, adjusted")
+        << QSize(97, 55) << QSize(301, 170) << 20 << 1.4 << rgb32 << true;
+    QTest::newRow("pixels, twice, neutral")
+        << QSize(120, 80) << QSize(301, 170) << 0 << 1.0 << premul << true;
+    QTest::newRow("pixels, as it is, centred")
+        << QSize(250, 150) << QSize(301, 170) << 10 << 0.5 << rgb32 << true;
+    QTest::newRow("pixels, nearest, smaller")
+        << QSize(301, 170) << QSize(203, 117) << -20 << 1.4 << premul << true;
 }
 
 void TestVideoView::paints_straight_into_an_image()
@@ -390,6 +567,8 @@ void TestVideoView::paints_straight_into_an_image()
     QFETCH(int, bright);
     QFETCH(double, sat);
     QFETCH(int, format);
+    QFETCH(bool, pixels);
+    const Scaling scaling = pixels ? Scaling::Pixels : Scaling::Smooth;
     const Frame f = noise(source.width(), source.height(), 11);
     // In device pixels: on a screen of pixel ratio 2 (the hidpi run of this test) the image is
     // twice the view's size, as a backing store is.
@@ -397,6 +576,7 @@ void TestVideoView::paints_straight_into_an_image()
     const QRect pic = [&] {
         VideoView v;
         v.resize(view);
+        v.set_scaling(scaling);
         v.set_frame(f);
         dpr = v.devicePixelRatioF();
         const QRectF g = v.picture_geometry();
@@ -406,6 +586,7 @@ void TestVideoView::paints_straight_into_an_image()
     // What the view shows, from its display frame.
     VideoView ref;
     ref.resize(view);
+    ref.set_scaling(scaling);
     ref.set_adjust(bright, 1.0 + bright / 100.0, sat);
     ref.set_frame(f);
     const Frame want = ref.display_frame().clone();
@@ -417,6 +598,7 @@ void TestVideoView::paints_straight_into_an_image()
     for (const QRegion &region : {QRegion(QRect(QPoint(0, 0), view)), parts}) {
         VideoView v;
         v.resize(view);
+        v.set_scaling(scaling);
         v.set_adjust(bright, 1.0 + bright / 100.0, sat);
         v.set_frame(f);
         QImage img(view * dpr, QImage::Format(format));

@@ -1,5 +1,6 @@
 // The interface's typeface: on this system the fallback family is the one used, and in it every
-// row label of the open panel stands on one line in a window of the start size.
+// row label of the open panel stands on one line in a window of the start size, and every label of
+// a segmented control within its segment.
 #include "support/window_rig.h"
 #include "ui/app_font.h"
 #include "ui/glass_combo.h"
@@ -19,6 +20,7 @@ private slots:
     void initTestCase();
     void the_fallback_family_is_installed_and_used();
     void no_panel_row_label_wraps();
+    void every_segment_label_fits_its_segment();
 };
 
 void TestWindowFont::initTestCase()
@@ -68,7 +70,27 @@ void TestWindowFont::no_panel_row_label_wraps()
                                 .arg(label->contentsRect().width())));
     }
     // The rows of the source, sound and picture groups were all looked at.
-    QCOMPARE(rows, 9);
+    QCOMPARE(rows, 10);
+}
+
+// A segmented control draws each label centred in its segment, cut at the segment's edges: the
+// longest ("Pixels nets") must stand whole in half the row's control.
+void TestWindowFont::every_segment_label_fits_its_segment()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    const QList<GlassSegment *> segments = w.glass->findChildren<GlassSegment *>();
+    QVERIFY(segments.contains(w.cb_scaling));
+    for (const GlassSegment *s : segments) {
+        const double room = segment_pill_rect(s->width(), s->height(), s->count(), 0).width();
+        const QFontMetrics fm(s->font());
+        for (int i = 0; i < s->count(); ++i)
+            QVERIFY2(fm.horizontalAdvance(s->itemText(i)) < room,
+                     qPrintable(QStringLiteral("\"%1\" needs %2 px of %3")
+                                    .arg(s->itemText(i))
+                                    .arg(fm.horizontalAdvance(s->itemText(i)))
+                                    .arg(room)));
+    }
 }
 
 QTEST_MAIN(TestWindowFont)

@@ -2,11 +2,11 @@
 // a file written by hand, when saves happen, and files that cannot be read.
 #include "audio/audio_pipe.h"
 #include "support/window_rig.h"
-#include "video/frame_ops.h"
 #include "ui/glass_combo.h"
 #include "ui/glass_segment.h"
 #include "ui/glass_slider.h"
 #include "ui/glass_switch.h"
+#include "video/frame_ops.h"
 #include "video/video_view.h"
 #include "window/main_window.h"
 
@@ -34,11 +34,11 @@ namespace {
 const DeviceList CARDS {{1, "Cam C"}, {3, "Cam A"}, {5, "Cam B"}, {6, "Cam A"}};
 const AudioDeviceLists SOUND {{{900, "Micro"}}, {{901, "Casque"}}};
 
-const QStringList EVERY_KEY {"audio_delay",      "audio_in",     "audio_out",     "backend",
-                             "brightness",       "codec",        "colour_matrix", "colour_range",
-                             "contrast",         "device",       "fps",           "fullscreen",
-                             "resolution",       "saturation",   "volume",        "window_height",
-                             "window_maximized", "window_width", "window_x",      "window_y"};
+const QStringList EVERY_KEY {
+    "audio_delay",   "audio_in",     "audio_out", "backend", "brightness",    "codec",
+    "colour_matrix", "colour_range", "contrast",  "device",  "fps",           "fullscreen",
+    "resolution",    "saturation",   "scaling",   "volume",  "window_height", "window_maximized",
+    "window_width",  "window_x",     "window_y"};
 
 // The file as it lies on disk now. It is read through a copy: settings objects on one path
 // share their pending changes in memory, which would hide a missing write.
@@ -140,6 +140,7 @@ private slots:
     void window_changes_are_saved_like_choices_data();
     void window_changes_are_saved_like_choices();
     void restoring_reconfigures_nothing();
+    void scaling_is_kept_by_its_text_and_switches_the_view();
     void restoring_schedules_no_save_data();
     void restoring_schedules_no_save();
     void a_burst_of_changes_is_saved_once();
@@ -174,6 +175,7 @@ void TestWindowSettings::a_save_writes_every_choice_as_text()
     QCOMPARE(d.text("brightness"), QStringLiteral("-25"));
     QCOMPARE(d.text("contrast"), QStringLiteral("130"));
     QCOMPARE(d.text("saturation"), QStringLiteral("175"));
+    QCOMPARE(d.text("scaling"), QStringLiteral("Lisse"));
     // The window as a start gives it back: its content's size and its place.
     QCOMPARE(d.text("window_width"), QStringLiteral("640"));
     QCOMPARE(d.text("window_height"), QStringLiteral("360"));
@@ -453,11 +455,72 @@ void TestWindowSettings::restoring_reconfigures_nothing()
     QCOMPARE(c.codec, std::string("MJPG"));
 }
 
+// "Mise à l'échelle" is saved by its text and restored from it, and each choice reaches the view
+// at once: the frame shown is placed again by the new rule, with no reopening and no fade.
+void TestWindowSettings::scaling_is_kept_by_its_text_and_switches_the_view()
+{
+    WindowRig rig;
+    MainWindow &w = rig.open(rig.deps(CARDS, SOUND));
+    QCOMPARE(w.cb_scaling->count(), 2);
+    QCOMPARE(w.cb_scaling->itemText(0), QStringLiteral("Lisse"));
+    QCOMPARE(w.cb_scaling->itemText(1), QStringLiteral("Pixels nets"));
+    QCOMPARE(w.cb_scaling->currentText(), QStringLiteral("Lisse"));
+    QCOMPARE(w.view->scaling(), Scaling::Smooth);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.view->size(), QSize(640, 360));
+    rig.show_frame();
+    QTRY_COMPARE(rig.ctl->open_count(), size_t(1));
+    // 64 × 48 frames in a 640 × 360 view: 7.5 times smooth, 7 times in whole pixels.
+    QCOMPARE(w.view->picture_geometry(), QRectF(80, 0, 480, 360));
+
+    w.cb_scaling->setCurrentIndex(1);
+    QCOMPARE(w.view->scaling(), Scaling::Pixels);
+    QCOMPARE(w.view->picture_geometry(), QRectF(96, 12, 448, 336));
+    QCOMPARE(w.view->veil_tween().target(), 0.0); // no fade out
+    QVERIFY(!w.view->source_frame().empty());
+    QVERIFY(w._save_timer.isActive());
+    w._save_settings();
+    QCOMPARE(on_disk(rig.settings_path()).text("scaling"), QStringLiteral("Pixels nets"));
+    QTest::qWait(50);
+    QCOMPARE(rig.ctl->open_count(), size_t(1));
+
+    // Back and forth: the view follows each choice.
+    w.cb_scaling->setCurrentIndex(0);
+    QCOMPARE(w.view->scaling(), Scaling::Smooth);
+    QCOMPARE(w.view->picture_geometry(), QRectF(80, 0, 480, 360));
+    w.cb_scaling->setCurrentIndex(1);
+    w._save_settings();
+
+    // The next start chooses it from the file before any frame, and shows the first one by it.
+    WindowRig again;
+    QFile::remove(again.settings_path());
+    QVERIFY(QFile::copy(rig.settings_path(), again.settings_path()));
+    MainWindow &w2 = again.open(again.deps(CARDS, SOUND));
+    QCOMPARE(w2.cb_scaling->currentText(), QStringLiteral("Pixels nets"));
+    QCOMPARE(w2.view->scaling(), Scaling::Pixels);
+    QVERIFY(!w2._save_timer.isActive());
+    w2.resize(640, 360);
+    w2.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w2));
+    again.show_frame();
+    QCOMPARE(w2.view->picture_geometry(), QRectF(96, 12, 448, 336));
+
+    // A text that is no entry's leaves the start's choice.
+    for (const QString &text : {QStringLiteral("pixels nets"), QStringLiteral("Nearest")}) {
+        WindowRig other;
+        write_file(other.settings_path(), {QStringLiteral("scaling=") + text}, true);
+        MainWindow &w3 = build(other, other.deps(CARDS, SOUND));
+        QCOMPARE(w3.cb_scaling->currentText(), QStringLiteral("Lisse"));
+        QCOMPARE(w3.view->scaling(), Scaling::Smooth);
+    }
+}
+
 void TestWindowSettings::restoring_schedules_no_save_data()
 {
     QTest::addColumn<QString>("control");
-    for (const char *name : {"cb_device", "cb_res", "cb_fps", "cb_codec", "cb_in", "cb_out",
-                             "sl_vol", "sl_delay", "sl_bright", "sl_contrast", "sl_sat"})
+    for (const char *name : {"cb_device", "cb_res", "cb_fps", "cb_codec", "cb_scaling", "cb_in",
+                             "cb_out", "sl_vol", "sl_delay", "sl_bright", "sl_contrast", "sl_sat"})
         QTest::newRow(name) << QString::fromLatin1(name);
 #ifdef _WIN32
     QTest::newRow("cb_backend") << QStringLiteral("cb_backend");
@@ -483,6 +546,7 @@ void TestWindowSettings::restoring_schedules_no_save()
         {"cb_fps", [&] { w.cb_fps->setCurrentIndex(1); }},
         {"cb_codec", [&] { w.cb_codec->setCurrentIndex(1); }},
         {"cb_backend", [&] { w.cb_backend->setCurrentIndex(1); }},
+        {"cb_scaling", [&] { w.cb_scaling->setCurrentIndex(1); }},
         {"cb_in", [&] { w.cb_in->setCurrentIndex(1); }},
         {"cb_out", [&] { w.cb_out->setCurrentIndex(1); }},
         {"sl_vol", [&] { w.sl_vol->setValue(81); }},
