@@ -70,7 +70,13 @@ ctl -c percentage_of_dropped_buffers=0
 # vivid connects its nodes again once nobody holds them: the viewer lets go and finds the card
 # again; then the close, just as the card goes once more.
 ctl -c disconnect=1
-sleep 1.5
+back=
+for _ in $(seq 50); do
+    sleep 0.1
+    v4l2-ctl -d "$node" -D >/dev/null 2>&1 && back=1 && break
+done
+[ -n "$back" ] || fail "the card stays disconnected: the viewer holds on to it"
+sleep 1
 alive "after the card's disconnection"
 ctl -c disconnect=1
 t0=$(date +%s%N)

@@ -226,7 +226,8 @@ void TestFaults::a_buffer_flagged_in_error_is_not_shown()
         const double t = monotonic_now();
         QVERIFY(set_control(_index, QStringLiteral("inject_v4l2_buf_flag_error=1")));
         wait_s(0.8);
-        const std::vector<int> s = steps(pub.since(t));
+        // From the last frame before the flag: the skip may follow it at once.
+        const std::vector<int> s = steps(pub.since(t - 1.5 * PERIOD_S));
         qInfo("after the error flag: %s", qPrintable(steps_text(s)));
         // One period without a frame, and the frames on either side of it.
         QCOMPARE(std::count(s.begin(), s.end(), 2), 1);
