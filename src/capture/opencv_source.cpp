@@ -102,6 +102,11 @@ FrameSource *orlavo_open_device(const CaptureConfig &c)
         // No node: nothing to open, which the worker takes as a card not there. OpenCV would
         // find nothing either, and say so on the console.
         return nullptr;
+    } catch (const V4l2Refused &) {
+        // The card took the format but would not stream: OpenCV would meet the same refusal, or
+        // get past a passing one and decode the pictures its own way, deaf to the colour
+        // choices. The worker says why and opens the card again.
+        throw;
     } catch (const std::exception &) {
         // Set up otherwise: OpenCV's capture below.
     }

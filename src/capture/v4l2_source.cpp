@@ -40,6 +40,13 @@ int xioctl(int fd, unsigned long request, void *arg)
     throw std::runtime_error(what + " (" + std::strerror(err) + ")");
 }
 
+// A queue call the card refused: not the format's fault.
+[[noreturn]] void refused(const std::string &what)
+{
+    const int err = errno;
+    throw V4l2Refused(what + " (" + std::strerror(err) + ")");
+}
+
 double timings_fps(const v4l2_dv_timings &t)
 {
     if (t.type != V4L2_DV_BT_656_1120)
@@ -234,7 +241,7 @@ void V4l2Source::_start()
     rb.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     rb.memory = V4L2_MEMORY_MMAP;
     if (xioctl(_fd, VIDIOC_REQBUFS, &rb) < 0)
-        fail("tampons refusés par la carte");
+        refused("tampons refusés par la carte");
     if (rb.count < 2) {
         errno = ENOMEM;
         fail("tampons refusés par la carte");
@@ -261,10 +268,10 @@ void V4l2Source::_start()
     }
     for (uint32_t i = 0; i < _buffers.size(); ++i)
         if (!_queue(i))
-            fail("tampon refusé par la carte");
+            refused("tampon refusé par la carte");
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (xioctl(_fd, VIDIOC_STREAMON, &type) < 0)
-        fail("la carte ne démarre pas");
+        refused("la carte ne démarre pas");
     _streaming = true;
 }
 

@@ -17,6 +17,14 @@ struct V4l2Missing : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// Thrown by V4l2Source when the card took the format but refused its buffers or the stream
+// start (busy, out of bus bandwidth, a passing fault): another backend would ask the same of it,
+// so the card is to be opened again the same way later.
+struct V4l2Refused : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
 // A capture card read straight through V4L2 (Linux): the mode asked for negotiated and read back,
 // four memory-mapped buffers that the driver fills while a picture is converted, and of the
 // pictures waiting at each read the newest shown, stamped with the driver's time. Damaged
@@ -29,8 +37,9 @@ class V4l2Source : public FrameSource
 {
 public:
     // Opens /dev/video<c.device_index> and starts it streaming. Throws V4l2Missing when the node
-    // is missing, std::runtime_error when it is no streaming capture device or refuses the
-    // negotiation or the buffers, where the caller falls back to another backend.
+    // is missing, V4l2Refused when it refuses the buffers or the stream start, std::runtime_error
+    // when it is no streaming capture device or refuses the negotiation, where the caller falls
+    // back to another backend.
     explicit V4l2Source(const CaptureConfig &c);
     // The same on the node at `path`.
     V4l2Source(const CaptureConfig &c, const std::string &path);
