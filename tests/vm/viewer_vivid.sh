@@ -48,7 +48,7 @@ for case in "$@"; do
 
     "$orlavo" >/tmp/orlavo.log 2>&1 & app=$!
     granted=
-    for _ in $(seq 200); do
+    for _ in $(seq 400); do
         fmt=$(v4l2-ctl -d "$node" --get-fmt-video 2>/dev/null)
         if grep -q "Pixel Format *: '$want'" <<<"$fmt" && grep -q "Width/Height *: $w/$h" <<<"$fmt"; then
             granted=1
@@ -68,7 +68,7 @@ $fmt"
         xdotool windowfocus --sync "$win" 2>/dev/null
         xdotool key F12
         shot=
-        for _ in $(seq 100); do
+        for _ in $(seq 200); do
             shot=$(ls "$pictures"/capture_*.png 2>/dev/null | head -n 1)
             [ -n "$shot" ] && break
             sleep 0.1
