@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# In the guest, with snd-aloop loaded as "snd-aloop pcm_substreams=2": the real viewer, on Xvfb,
+# passes the loopback card's sound through with the delay its settings ask for. Tone bursts
+# played with aplay reach the viewer's input, and what it plays is recorded with arecord, loud
+# and at the tone's pitch; against a direct loop recorded in step with it, the bursts come out
+# later by the pipe's own latency alone at audio_delay 0, and by that plus the set delay, within
+# one block, at the delay given.
+#   sound_passthrough.sh ORLAVO BURSTS DELAY_MS
+# BURSTS is orlavo-vm-sound-bursts (sound_bursts.cpp), which finds the bursts in a recording.
+#
+# The loopback card's wiring: what is played on device D, subdevice S is captured on device 1-D,
+# subdevice S. PortAudio names hw:CARD,DEVICE and gets the first free subdevice of it, so the
+# viewer's input and output are both "Loopback: PCM (hw:0,1)", which arecord leaves subdevice 0 of:
+#   aplay ─┬─ playback 0,0 → capture 1,0 → viewer → playback 1,0 → capture 0,0 ─┬─ arecord
+#          └─ playback 0,1 → capture 1,1 ──────────────────────────────────────┘
+# aplay writes one four-channel file to both playbacks and arecord reads both captures as four
+# channels, each through alsa-lib's multi plugin, which links its devices so that they start
+# together: the direct pair is a reference in the same recording, free of when either program
+# happened to start.
+# SOUND_KEEP=DIR (given with vm-run's --share DIR) keeps the recordings there, raw four-channel
+# 32-bit float at 48 kHz, for a look at a failure.
+set -uo pipefail
+fail() { echo "sound_passthrough: $*" >&2; exit 1; }
+orlavo=$1 bursts=$2 delay_ms=$3
+
+grep -q Loopback /proc/asound/cards || fail "no loopback card: $(cat /proc/asound/cards)"
+card=/proc/asound/Loopback
+[ -e "$card/pcm1c/sub1" ] || fail "the loopback card has one subdevice per device"
+device="Loopback: PCM (hw:0,1)"
+RATE=48000
+BLOCK=256 # AudioPipe's frames per callback (BLOCK in src/audio/audio_format.h)
+
+home=/run/home
+mkdir -p "$home"
+cat >"$home/.asoundrc" <<'EOF'
+pcm.sound_play {
+    type multi
+    slaves.pipe { pcm "hw:Loopback,0,0" channels 2 }
+    slaves.direct { pcm "hw:Loopback,0,1" channels 2 }
+    bindings.0 { slave pipe channel 0 }
+    bindings.1 { slave pipe channel 1 }
+    bindings.2 { slave direct channel 0 }
+    bindings.3 { slave direct channel 1 }
+}
+pcm.sound_record {
+    type multi
+    slaves.pipe { pcm "hw:Loopback,0,0" channels 2 }
+    slaves.direct { pcm "hw:Loopback,1,1" channels 2 }
+    bindings.0 { slave pipe channel 0 }
+    bindings.1 { slave pipe channel 1 }
+    bindings.2 { slave direct channel 0 }
+    bindings.3 { slave direct channel 1 }
+}
+EOF
+
+# Three 1 kHz bursts of 0.25 s, 0.7 s apart, after 0.3 s of silence, the same on all four
+# channels: a sine at -6 dB (amplitude 0.5, RMS 0.354), in the stream's own float format.
+BURSTS=3
+sox -n -r $RATE -c 4 -e floating-point -b 32 /tmp/bursts.wav \
+    synth 0.25 sine 1000 gain -6 pad 0.3 0.45 repeat $((BURSTS - 1)) ||
+    fail "sox made no bursts"
+
+Xvfb :9 -screen 0 1280x800x24 -nolisten tcp >/tmp/xvfb.log 2>&1 & xvfb=$!
+app= rec=
+trap 'kill $xvfb 2>/dev/null; [ -n "$app" ] && kill -9 $app 2>/dev/null;
+      [ -n "$rec" ] && kill $rec 2>/dev/null' EXIT
+export DISPLAY=:9 QT_QPA_PLATFORM=xcb
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+running() { grep -q "state: RUNNING" "$1/status" 2>/dev/null; }
+
+# One run of the viewer at a delay: prints "LAG1 LAG2" for each burst, in frames, the pipe's
+# recording against the direct one on each channel, after checking the bursts' loudness and pitch.
+measure() {
+    local delay=$1 settings=$home/.config/Orlavo/Orlavo.ini
+    rm -rf "$home/.config"
+    mkdir -p "$(dirname "$settings")"
+    # Quoted as the settings file writes them: unquoted, the comma would make a list.
+    printf '[General]\nonboarded=true\naudio_in="%s"\naudio_out="%s"\naudio_delay=%s\nvolume=100\n' \
+        "$device" "$device" "$delay" >"$settings"
+
+    arecord -q -D sound_record -t raw -f FLOAT_LE -r $RATE -c 4 -d 60 /tmp/heard.raw \
+        2>/tmp/arecord.log & rec=$!
+    for _ in $(seq 100); do running "$card/pcm0c/sub0" && running "$card/pcm1c/sub1" && break; sleep 0.05; done
+    running "$card/pcm0c/sub0" || fail "arecord does not record: $(cat /tmp/arecord.log)"
+
+    "$orlavo" >/tmp/orlavo.log 2>&1 & app=$!
+    for _ in $(seq 300); do
+        running "$card/pcm1c/sub0" && running "$card/pcm1p/sub0" && break
+        kill -0 $app 2>/dev/null || fail "delay $delay: the viewer stopped: $(cat /tmp/orlavo.log)"
+        sleep 0.1
+    done
+    running "$card/pcm1p/sub0" || fail "delay $delay: the viewer's stream does not run:
+$(cat $card/pcm1c/sub0/status $card/pcm1p/sub0/status)"
+
+    # A buffer shorter than the silence after the last burst: as it stops, the loopback driver
+    # copies a little past the end, from the ring, which then holds silence only.
+    aplay -q -D sound_play --buffer-time=200000 /tmp/bursts.wav || fail "aplay failed"
+    # The last burst's way through the viewer: its latency and the delay, generously.
+    sleep 0.6
+    kill -INT $rec
+    wait $rec
+    rec=
+    kill -TERM $app
+    wait $app
+    app=
+
+    [ -n "${SOUND_KEEP:-}" ] && cp /tmp/heard.raw "$SOUND_KEEP/heard_$delay.raw"
+    "$bursts" /tmp/heard.raw $BURSTS || fail "delay $delay: the recording is not the bursts"
+}
+
+lags_at() {
+    local lags
+    lags=$(measure "$1") || exit 1
+    # One figure for the run: every burst on both channels came through with the same lag, or the
+    # stream slipped under way.
+    local all
+    all=$(tr ' ' '\n' <<<"$lags" | sort -un)
+    [ "$(wc -l <<<"$all")" -eq 1 ] || fail "delay $1: the lag changed during the run: $lags"
+    echo "$all"
+}
+
+t0=$(date +%s%N)
+base=$(lags_at 0) || exit 1
+set_lag=$(lags_at "$delay_ms") || exit 1
+secs=$((($(date +%s%N) - t0) / 1000000))
+added=$((set_lag - base))
+ms() { awk -v f="$1" -v r=$RATE 'BEGIN { printf "%.2f", f * 1000 / r }'; }
+echo "sound_passthrough: lag $base frames ($(ms "$base") ms) at delay 0," \
+    "$set_lag frames ($(ms "$set_lag") ms) at $delay_ms ms: $added frames ($(ms "$added") ms)" \
+    "added, in $secs ms"
+# The delay line plays whole blocks, so the added delay is the set one rounded up to a block.
+want=$((delay_ms * RATE / 1000))
+[ "$base" -ge 0 ] || fail "the viewer's output came before its input"
+[ "$added" -ge "$want" ] && [ "$added" -le $((want + BLOCK)) ] ||
+    fail "the added delay is $added frames, not $want to $((want + BLOCK))"
