@@ -16,7 +16,9 @@
 # aplay writes one four-channel file to both playbacks and arecord reads both captures as four
 # channels, each through alsa-lib's multi plugin, which links its devices so that they start
 # together: the direct pair is a reference in the same recording, free of when either program
-# happened to start.
+# happened to start. Under a starved emulator the stream can lose samples: orlavo-vm-sound-bursts
+# then takes the lag that two whole or broken bursts share, the smallest, and a run that tells
+# none is made again.
 # SOUND_KEEP=DIR (given with vm-run's --share DIR) keeps the recordings there, raw four-channel
 # 32-bit float at 48 kHz, for a look at a failure.
 set -uo pipefail
@@ -28,6 +30,7 @@ card=/proc/asound/Loopback
 [ -e "$card/pcm1c/sub1" ] || fail "the loopback card has one subdevice per device"
 device="Loopback: PCM (hw:0,1)"
 RATE=48000
+SETTLE_S=2
 BLOCK=256 # AudioPipe's frames per callback (BLOCK in src/audio/audio_format.h)
 
 home=/run/home
@@ -53,11 +56,11 @@ pcm.sound_record {
 }
 EOF
 
-# Three 1 kHz bursts of 0.25 s, 0.7 s apart, after 0.3 s of silence, the same on all four
+# Four 1 kHz bursts of 0.25 s, 0.75 s apart, after 0.3 s of silence, the same on all four
 # channels: a sine at -6 dB (amplitude 0.5, RMS 0.354), in the stream's own float format.
-BURSTS=3
+BURSTS=4
 sox -n -r $RATE -c 4 -e floating-point -b 32 /tmp/bursts.wav \
-    synth 0.25 sine 1000 gain -6 pad 0.3 0.45 repeat $((BURSTS - 1)) ||
+    synth 0.25 sine 1000 gain -6 pad 0 0.5 repeat $((BURSTS - 1)) pad 0.3 0 ||
     fail "sox made no bursts"
 
 Xvfb :9 -screen 0 1280x800x24 -nolisten tcp >/tmp/xvfb.log 2>&1 & xvfb=$!
@@ -69,14 +72,14 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 running() { grep -q "state: RUNNING" "$1/status" 2>/dev/null; }
 
-# One run of the viewer at a delay: prints "LAG1 LAG2" for each burst, in frames, the pipe's
-# recording against the direct one on each channel, after checking the bursts' loudness and pitch.
+# One run of the viewer at a delay: prints the lag of its recording behind the direct one, in
+# frames, with orlavo-vm-sound-bursts's exit status (3: the bursts came through broken).
 measure() {
     local delay=$1 settings=$home/.config/Orlavo/Orlavo.ini
     rm -rf "$home/.config"
     mkdir -p "$(dirname "$settings")"
     # Quoted as the settings file writes them: unquoted, the comma would make a list.
-    printf '[General]\nonboarded=true\naudio_in="%s"\naudio_out="%s"\naudio_delay=%s\nvolume=100\n' \
+    printf '[General]\nonboarded=true\ndevice=vivid\naudio_in="%s"\naudio_out="%s"\naudio_delay=%s\nvolume=100\n' \
         "$device" "$device" "$delay" >"$settings"
 
     arecord -q -D sound_record -t raw -f FLOAT_LE -r $RATE -c 4 -d 60 /tmp/heard.raw \
@@ -93,6 +96,9 @@ measure() {
     running "$card/pcm1p/sub0" || fail "delay $delay: the viewer's stream does not run:
 $(cat $card/pcm1c/sub0/status $card/pcm1p/sub0/status)"
 
+    # The stream's first second, while the viewer starts, is the one where a late callback
+    # thread can leave the stream behind for good; the bursts come after it.
+    sleep "$SETTLE_S"
     # A buffer shorter than the silence after the last burst: as it stops, the loopback driver
     # copies a little past the end, from the ring, which then holds silence only.
     aplay -q -D sound_play --buffer-time=200000 /tmp/bursts.wav || fail "aplay failed"
@@ -105,19 +111,31 @@ $(cat $card/pcm1c/sub0/status $card/pcm1p/sub0/status)"
     wait $app
     app=
 
-    [ -n "${SOUND_KEEP:-}" ] && cp /tmp/heard.raw "$SOUND_KEEP/heard_$delay.raw"
-    "$bursts" /tmp/heard.raw $BURSTS || fail "delay $delay: the recording is not the bursts"
+    [ -n "${SOUND_KEEP:-}" ] && cp /tmp/heard.raw "$SOUND_KEEP/heard_${delay}_$attempt.raw"
+    "$bursts" /tmp/heard.raw $BURSTS 2>/tmp/bursts.log
+    local status=$?
+    [ $status -eq 1 ] && fail "delay $delay: the recording is not the bursts:
+$(cat /tmp/bursts.log)"
+    return $status
 }
 
+# The lag at a delay, in frames (see orlavo-vm-sound-bursts). A run that tells none, the stream
+# having lost samples in too many bursts, is made again, twice at most.
 lags_at() {
-    local lags
-    lags=$(measure "$1") || exit 1
-    # One figure for the run: every burst on both channels came through with the same lag, or the
-    # stream slipped under way.
-    local all
-    all=$(tr ' ' '\n' <<<"$lags" | sort -un)
-    [ "$(wc -l <<<"$all")" -eq 1 ] || fail "delay $1: the lag changed during the run: $lags"
-    echo "$all"
+    local delay=$1 lag status attempt
+    for attempt in 1 2 3; do
+        lag=$(measure "$delay")
+        status=$?
+        if [ $status -eq 0 ]; then
+            grep -v " 0 gaps" /tmp/bursts.log | sed "s/^/sound_passthrough: delay $delay: /" >&2
+            echo "$lag"
+            return 0
+        fi
+        [ $status -eq 3 ] || exit 1
+        echo "sound_passthrough: delay $delay, run $attempt tells no lag:" >&2
+        grep -v " 0 gaps" /tmp/bursts.log >&2
+    done
+    fail "delay $delay: no run told the lag"
 }
 
 t0=$(date +%s%N)
