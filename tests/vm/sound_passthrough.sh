@@ -31,7 +31,10 @@ card=/proc/asound/Loopback
 device="Loopback: PCM (hw:0,1)"
 RATE=48000
 SETTLE_S=2
-BLOCK=256 # AudioPipe's frames per callback (BLOCK in src/audio/audio_format.h)
+# The pipe's frames per callback, the steps of its delay line.
+BLOCK=$(sed -n 's/^inline constexpr int BLOCK = \([0-9]*\);.*/\1/p' \
+    "$(dirname "$0")/../../src/audio/audio_format.h")
+[ -n "$BLOCK" ] || fail "no BLOCK in src/audio/audio_format.h"
 
 home=/run/home
 mkdir -p "$home"
@@ -96,6 +99,9 @@ measure() {
     running "$card/pcm1p/sub0" || fail "delay $delay: the viewer's stream does not run:
 $(cat $card/pcm1c/sub0/status $card/pcm1p/sub0/status)"
 
+    # The most the viewer's output can hold: a sample taken is written once its block is in,
+    # where the output has room for that block.
+    sed -n 's/^buffer_size: //p' $card/pcm1p/sub0/hw_params >/tmp/out_buffer
     # The stream's first second, while the viewer starts, is the one where a late callback
     # thread can leave the stream behind for good; the bursts come after it.
     sleep "$SETTLE_S"
@@ -140,15 +146,21 @@ lags_at() {
 
 t0=$(date +%s%N)
 base=$(lags_at 0) || exit 1
+out_buffer=$(cat /tmp/out_buffer)
 set_lag=$(lags_at "$delay_ms") || exit 1
 secs=$((($(date +%s%N) - t0) / 1000000))
 added=$((set_lag - base))
 ms() { awk -v f="$1" -v r=$RATE 'BEGIN { printf "%.2f", f * 1000 / r }'; }
-echo "sound_passthrough: lag $base frames ($(ms "$base") ms) at delay 0," \
+echo "sound_passthrough: lag $base frames ($(ms "$base") ms) at delay 0 (output buffer" \
+    "$out_buffer frames)," \
     "$set_lag frames ($(ms "$set_lag") ms) at $delay_ms ms: $added frames ($(ms "$added") ms)" \
     "added, in $secs ms"
 # The delay line plays whole blocks, so the added delay is the set one rounded up to a block.
 want=$((delay_ms * RATE / 1000))
-[ "$base" -ge 0 ] || fail "the viewer's output came before its input"
+# At delay 0 the line hands each block on in the callback that brought it: the lag is the
+# driver's, a block taken and then written where the output had room for it, no more than the
+# output's buffer.
+[ "$base" -ge 0 ] && [ "$base" -le "$out_buffer" ] ||
+    fail "the lag at delay 0 is $base frames, not 0 to the output's buffer of $out_buffer"
 [ "$added" -ge "$want" ] && [ "$added" -le $((want + BLOCK)) ] ||
     fail "the added delay is $added frames, not $want to $((want + BLOCK))"
