@@ -76,12 +76,13 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 running() { grep -q "state: RUNNING" "$1/status" 2>/dev/null; }
 
 # One run of the viewer at a delay: prints the lag of its recording behind the direct one, in
-# frames, with orlavo-vm-sound-bursts's exit status (3: the bursts came through broken).
+# frames, with orlavo-vm-sound-bursts's exit status (3: the recording tells no lag).
 measure() {
     local delay=$1 settings=$home/.config/Orlavo/Orlavo.ini
     rm -rf "$home/.config"
     mkdir -p "$(dirname "$settings")"
-    # Quoted as the settings file writes them: unquoted, the comma would make a list.
+    # No card, so that the viewer draws no video and leaves the emulated processors to the sound.
+    # The devices quoted as the settings file writes them: unquoted, the comma makes a list.
     printf '[General]\nonboarded=true\ndevice=vivid\naudio_in="%s"\naudio_out="%s"\naudio_delay=%s\nvolume=100\n' \
         "$device" "$device" "$delay" >"$settings"
 
@@ -102,12 +103,10 @@ $(cat $card/pcm1c/sub0/status $card/pcm1p/sub0/status)"
     # The most the viewer's output can hold: a sample taken is written once its block is in,
     # where the output has room for that block.
     sed -n 's/^buffer_size: //p' $card/pcm1p/sub0/hw_params >/tmp/out_buffer
-    # The stream's first second, while the viewer starts, is the one where a late callback
-    # thread can leave the stream behind for good; the bursts come after it.
+    # While the viewer starts, a late callback can leave the stream behind by a block or more
+    # for a while; the bursts come after its busiest first seconds.
     sleep "$SETTLE_S"
-    # A buffer shorter than the silence after the last burst: as it stops, the loopback driver
-    # copies a little past the end, from the ring, which then holds silence only.
-    aplay -q -D sound_play --buffer-time=200000 /tmp/bursts.wav || fail "aplay failed"
+    aplay -q -D sound_play /tmp/bursts.wav || fail "aplay failed"
     # The last burst's way through the viewer: its latency and the delay, generously.
     sleep 0.6
     kill -INT $rec
@@ -115,7 +114,9 @@ $(cat $card/pcm1c/sub0/status $card/pcm1p/sub0/status)"
     rec=
     kill -TERM $app
     wait $app
+    local code=$?
     app=
+    [ $code -eq 0 ] || fail "delay $delay: the viewer ended with status $code"
 
     [ -n "${SOUND_KEEP:-}" ] && cp /tmp/heard.raw "$SOUND_KEEP/heard_${delay}_$attempt.raw"
     "$bursts" /tmp/heard.raw $BURSTS 2>/tmp/bursts.log
