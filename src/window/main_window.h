@@ -247,6 +247,7 @@ private:
     // The chosen card's own modes in the format, resolution and rate lists
     // (main_window_modes.cpp).
     void _read_card_modes();
+    Q_INVOKABLE void _take_card_modes();
     void _on_card_modes(int index, const std::string &name, const CardModes &modes);
     // Fills the three lists for `wanted` from the chosen card's modes, silently.
     void _show_modes(const VideoMode &wanted);
@@ -308,8 +309,15 @@ private:
     // Lets a reading that outlives the window find it gone.
     struct ModesGuard
     {
+        struct Result
+        {
+            int index;
+            std::string name;
+            CardModes modes;
+        };
         std::mutex m;
         MainWindow *window = nullptr;
+        std::vector<Result> results; // readings not yet taken by the window
     };
     std::shared_ptr<ModesGuard> _modes_guard;
     DeviceList _audio_inputs;

@@ -56,16 +56,26 @@ void MainWindow::_read_card_modes()
         _modes_guard->window = this;
     }
     std::thread([guard = _modes_guard, reader = _card_modes_reader, card] {
-        const CardModes modes = reader(card.first);
+        CardModes modes = reader(card.first);
         const std::lock_guard hold(guard->m);
-        if (guard->window)
-            QMetaObject::invokeMethod(
-                guard->window,
-                [w = guard->window, card, modes] {
-                    w->_on_card_modes(card.first, card.second, modes);
-                },
-                Qt::QueuedConnection);
+        if (!guard->window)
+            return;
+        // Handed over under the guard's lock and announced by name, so that the queued call
+        // carries nothing made on this thread.
+        guard->results.push_back({card.first, card.second, std::move(modes)});
+        QMetaObject::invokeMethod(guard->window, "_take_card_modes", Qt::QueuedConnection);
     }).detach();
+}
+
+void MainWindow::_take_card_modes()
+{
+    std::vector<ModesGuard::Result> results;
+    {
+        const std::lock_guard hold(_modes_guard->m);
+        results.swap(_modes_guard->results);
+    }
+    for (const ModesGuard::Result &r : results)
+        _on_card_modes(r.index, r.name, r.modes);
 }
 
 void MainWindow::_on_card_modes(int index, const std::string &name, const CardModes &modes)
