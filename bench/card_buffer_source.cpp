@@ -11,24 +11,6 @@
 
 namespace {
 
-struct Weights
-{
-    double kr, kb;
-};
-
-Weights weights(YuvMatrix m)
-{
-    switch (m) {
-    case YuvMatrix::Bt601:
-        return {0.299, 0.114};
-    case YuvMatrix::Bt2020:
-        return {0.2627, 0.0593};
-    case YuvMatrix::Bt709:
-        break;
-    }
-    return {0.2126, 0.0722};
-}
-
 uint8_t level(double v)
 {
     return uint8_t(std::clamp(std::lround(v), 0L, 255L));
@@ -42,7 +24,7 @@ struct Planes
 
 Planes to_422(const Frame &bgr, Colorimetry c)
 {
-    const auto [kr, kb] = weights(c.matrix);
+    const auto [kr, kb] = luma_weights(c.matrix);
     const bool limited = c.range == YuvRange::Limited;
     const double y0 = limited ? 16 : 0, ys = limited ? 219 : 255, cs = limited ? 224 : 255;
     const int w = bgr.cols, h = bgr.rows, cw = w / 2;

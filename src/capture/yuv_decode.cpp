@@ -7,24 +7,6 @@
 
 namespace {
 
-struct Weights
-{
-    double kr, kb;
-};
-
-Weights weights(YuvMatrix m)
-{
-    switch (m) {
-    case YuvMatrix::Bt601:
-        return {0.299, 0.114};
-    case YuvMatrix::Bt2020:
-        return {0.2627, 0.0593};
-    case YuvMatrix::Bt709:
-        break;
-    }
-    return {0.2126, 0.0722};
-}
-
 int16_t fixed(double v)
 {
     return int16_t(std::lround(v));
@@ -68,7 +50,7 @@ Frame fresh(int width, int height)
 
 YuvCoefficients yuv_coefficients(Colorimetry c)
 {
-    const auto [kr, kb] = weights(c.matrix);
+    const auto [kr, kb] = luma_weights(c.matrix);
     const double kg = 1.0 - kr - kb;
     const bool limited = c.range == YuvRange::Limited;
     const double y_scale = limited ? 255.0 / 219.0 : 1.0;
