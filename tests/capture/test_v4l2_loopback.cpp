@@ -5,6 +5,7 @@
 #include "capture/card_modes.h"
 #include "capture/v4l2_modes.h"
 #include "capture/v4l2_source.h"
+#include "support/v4l2_nodes.h"
 
 #include <QProcess>
 #include <QTest>
@@ -17,23 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-int loopback_index()
-{
-    for (int n = 0; n < 64; ++n) {
-        const std::string path = "/dev/video" + std::to_string(n);
-        const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        v4l2_capability cap {};
-        const bool ok = ::ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0
-            && std::strcmp(reinterpret_cast<const char *>(cap.driver), "v4l2 loopback") == 0;
-        ::close(fd);
-        if (ok)
-            return n;
-    }
-    return -1;
-}
 
 double thread_cpu_s()
 {
@@ -68,7 +52,7 @@ private:
 
 void TestV4l2Loopback::initTestCase()
 {
-    _index = loopback_index();
+    _index = video_node_of("v4l2 loopback", false);
     if (_index < 0)
         QSKIP("no v4l2loopback node: run in the test machine (tests/vm/vm-run --modules "
               "v4l2loopback)");

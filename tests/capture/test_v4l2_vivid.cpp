@@ -12,6 +12,7 @@
 #include "capture/v4l2_source.h"
 #include "capture/yuv_decode.h"
 #include "support/statuses.h"
+#include "support/v4l2_nodes.h"
 
 #include <QFile>
 #include <QProcess>
@@ -32,24 +33,6 @@
 namespace {
 
 // The index of vivid's capture node, -1 when there is none.
-int vivid_index()
-{
-    for (int n = 0; n < 64; ++n) {
-        const std::string path = "/dev/video" + std::to_string(n);
-        const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        v4l2_capability cap {};
-        const bool ok = ::ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0
-            && std::strcmp(reinterpret_cast<const char *>(cap.driver), "vivid") == 0
-            && (cap.device_caps & V4L2_CAP_VIDEO_CAPTURE);
-        ::close(fd);
-        if (ok)
-            return n;
-    }
-    return -1;
-}
-
 QString v4l2_ctl(int index, const QStringList &args)
 {
     QProcess p;
@@ -131,7 +114,7 @@ private:
 
 void TestV4l2Vivid::initTestCase()
 {
-    _index = vivid_index();
+    _index = video_node_of("vivid", true);
     if (_index < 0)
         QSKIP("no vivid capture node: run in the test machine (tests/vm/vm-run --modules vivid)");
 }

@@ -10,6 +10,7 @@
 #include "capture/device_module.h"
 #include "common/monotonic_clock.h"
 #include "support/statuses.h"
+#include "support/v4l2_nodes.h"
 
 #include <QProcess>
 #include <QTest>
@@ -34,24 +35,6 @@ const QString SIGNAL_OK = QStringLiteral("Signal OK · pilote 10 fps · 640×360
 const QString SIGNAL_OK_720 = QStringLiteral("Signal OK · pilote 10 fps · 1280×720");
 const QString OPENING = QStringLiteral("Ouverture de la carte…");
 const QString LOST = QStringLiteral("Aucun signal vidéo : signal perdu");
-
-int vivid_index()
-{
-    for (int n = 0; n < 64; ++n) {
-        const std::string path = "/dev/video" + std::to_string(n);
-        const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        v4l2_capability cap {};
-        const bool ok = ::ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0
-            && std::strcmp(reinterpret_cast<const char *>(cap.driver), "vivid") == 0
-            && (cap.device_caps & V4L2_CAP_VIDEO_CAPTURE);
-        ::close(fd);
-        if (ok)
-            return n;
-    }
-    return -1;
-}
 
 // One control of vivid set from another process, as a user's tool would while the worker
 // streams.
@@ -176,7 +159,7 @@ private:
 
 void TestFaults::initTestCase()
 {
-    _index = vivid_index();
+    _index = video_node_of("vivid", true);
     QVERIFY2(_index >= 0, "no vivid capture node: run in the test machine");
 }
 
