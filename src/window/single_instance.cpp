@@ -110,7 +110,11 @@ bool runs_program(pid_t pid, const QByteArray &app)
 
 bool fresh(const struct stat &st)
 {
-    const time_t age_s = ::time(nullptr) - st.st_mtime;
+    // To the nanosecond: whole seconds on both sides would judge a lock of 1.01 s two seconds old.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const double age_s
+        = double(now.tv_sec - st.st_mtim.tv_sec) + (now.tv_nsec - st.st_mtim.tv_nsec) * 1e-9;
     return age_s >= 0 && age_s < FRESH_S;
 }
 
