@@ -2,7 +2,8 @@
 // card's YUYV, NV12 and 4:2:2 planes to a fresh BGR frame, ours with the AVX2 rows and the plain
 // ones, beside OpenCV's cvtColor (BT.601 limited only) and libyuv (where the build found it);
 // and how far each lands from the exact decode of the same samples. Then Motion-JPEG at quality
-// 90: MjpegDecoder's whole decode, TurboJPEG's decode to planes alone and its own decode to BGR.
+// 90: MjpegDecoder's decode to the planes (what the capture thread does) and their decode to
+// BGR, TurboJPEG's decode to planes alone and its own decode to BGR.
 //   bench_decode [runs]   (default 200)
 #include "capture/mjpeg_decoder.h"
 #include "capture/yuv_decode.h"
@@ -276,12 +277,16 @@ void mjpeg(int runs)
         std::printf("\nMotion-JPEG 1920x1080 %s, quality 90, %zu KiB\n",
                     subsamp == TJSAMP_422 ? "4:2:2" : "4:2:0", jpeg.size() / 1024);
         MjpegDecoder dec;
+        CardFrame taken;
+        // What the capture thread does: the picture to its planes, in a fresh frame.
+        double t = median_ms(runs, [&] { dec.decode(jpeg.data(), jpeg.size(), c, taken); });
+        row("  MjpegDecoder::decode (to planes)", t);
         Frame out;
-        double t = median_ms(runs, [&] { dec.decode(jpeg.data(), jpeg.size(), c, out); });
+        t = median_ms(runs, [&] { out = decode_frame(taken); });
         cv::Mat d;
         cv::absdiff(out, bgr, d);
         std::printf("  %-40s %7.3f ms   against the picture: mean %.2f levels\n",
-                    "MjpegDecoder::decode", t, cv::mean(d.reshape(1))[0]);
+                    "  and decode_frame to BGR", t, cv::mean(d.reshape(1))[0]);
 
         tjhandle h = tjInitDecompress();
         const int cw = W / 2, ch = subsamp == TJSAMP_420 ? H / 2 : H;

@@ -51,7 +51,7 @@ class PatternCard : public FrameSource
 {
 public:
     PatternCard(const CaptureConfig &c) : _p(c.width, c.height, c.fps), _plug(unplugs.load()) { }
-    bool read(Frame &out) override
+    bool read(CardFrame &out) override
     {
         if (unplugs.load() != _plug) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -130,7 +130,7 @@ class PacedSource : public FrameSource
 public:
     explicit PacedSource(std::shared_ptr<Feed> feed) : _feed(std::move(feed)) { }
 
-    bool read(Frame &out) override
+    bool read(CardFrame &out) override
     {
         const auto period = std::chrono::duration_cast<steady::duration>(
             std::chrono::duration<double>(1.0 / SOURCE_FPS));

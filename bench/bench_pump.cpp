@@ -85,7 +85,7 @@ double pattern_draw_ms(int w, int h, std::vector<Frame> &drawn)
 double pattern_rate(int w, int h, int fps, double seconds)
 {
     TestPattern p(w, h, fps);
-    Frame f;
+    CardFrame f;
     int n = 0;
     const auto a = std::chrono::steady_clock::now();
     while (since_ms(a) < seconds * 1000.0) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -141,7 +142,7 @@ std::optional<VideoMode> CardBufferSource::granted() const
                       _buffers->height, double(_fps)};
 }
 
-bool CardBufferSource::read(Frame &out)
+bool CardBufferSource::read(CardFrame &out)
 {
     if (_buffers->buffers.empty())
         return false;
@@ -158,11 +159,22 @@ bool CardBufferSource::read(Frame &out)
 
     const std::vector<uint8_t> &b = _buffers->buffers[_k++ % _buffers->buffers.size()];
     const int w = _buffers->width, h = _buffers->height;
-    Frame frame;
+    CardFrame frame;
     const auto a = steady::now();
-    const bool ok = _buffers->format == CardBufferFormat::Mjpg
-        ? _jpeg.decode(b.data(), b.size(), _buffers->colours, frame)
-        : (decode_yuyv(b.data(), 2 * w, w, h, _buffers->colours, frame), true);
+    bool ok = true;
+    if (_buffers->format == CardBufferFormat::Mjpg) {
+        ok = _jpeg.decode(b.data(), b.size(), _buffers->colours, frame);
+    } else {
+        // The driver's buffer copied as it is into fresh memory; the display pass decodes it.
+        frame.format = PixelFormat::Yuyv;
+        frame.width = w;
+        frame.height = h;
+        frame.colours = _buffers->colours;
+        frame.storage = cv::Mat(1, int(b.size()), CV_8U);
+        std::memcpy(frame.storage.data, b.data(), b.size());
+        frame.plane[0] = frame.storage.data;
+        frame.stride[0] = 2 * w;
+    }
     _tally->add_cost(std::chrono::duration<double, std::milli>(steady::now() - a).count());
     if (!ok)
         return false;

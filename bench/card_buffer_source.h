@@ -1,8 +1,8 @@
 #pragma once
 
-#include "capture/colorimetry.h"
 #include "capture/frame_source.h"
 #include "capture/mjpeg_decoder.h"
+#include "common/colorimetry.h"
 
 #include <atomic>
 #include <chrono>
@@ -61,7 +61,8 @@ private:
 // The card and its driver at `fps`: a buffer is filled at every tick of a fixed grid started at
 // the first read; a read waits for the next tick, takes that buffer with the tick as its
 // timestamp (frame_time(), what a driver stamps as it completes the buffer, before anyone
-// converts it) and decodes it into a fresh frame, timing the decode. When the reader comes late,
+// converts it) and turns it into a fresh frame as the V4L2 source does (YUYV copied as it is,
+// MJPG decoded to its planes), timing that. When the reader comes late,
 // the buffers filled meanwhile are passed over for the newest, as the V4L2 source does, and
 // counted as missed. Capture thread only, apart from the tally.
 class CardBufferSource : public FrameSource
@@ -70,7 +71,7 @@ public:
     CardBufferSource(std::shared_ptr<const CardBuffers> buffers, int fps,
                      std::shared_ptr<SourceTally> tally);
 
-    bool read(Frame &out) override;
+    bool read(CardFrame &out) override;
     double driver_fps() const override { return _fps; }
     std::optional<VideoMode> granted() const override;
     std::optional<double> frame_time() const override { return _frame_t; }

@@ -56,7 +56,7 @@ void CaptureThread::configure(const CaptureConfig &c)
 {
     std::lock_guard g(_lock);
     _config = c;
-    _frame = Frame();
+    _frame = CardFrame();
     _frame_t = 0.0;
 }
 
@@ -248,7 +248,7 @@ void CaptureThread::run()
             continue;
         }
 
-        Frame frame;
+        CardFrame frame;
         bool ok = false;
         try {
             ok = _source->read(frame);
@@ -283,15 +283,17 @@ void CaptureThread::run()
         if (_announce || frame.size() != _announced) {
             _announce = false;
             _announced = frame.size();
-            _emit_status(_label + " · " + std::to_string(frame.cols) + "×"
-                         + std::to_string(frame.rows));
+            _emit_status(_label + " · " + std::to_string(frame.width) + "×"
+                         + std::to_string(frame.height));
             if (applied->device_index) {
                 const std::optional<VideoMode> got = _source->granted();
                 emit granted(got ? QString::fromStdString(granted_text(asked_mode(*applied), *got))
                                  : QString());
             }
         }
-        const double frame_t = _source->frame_time().value_or(now);
+        if (!frame.time)
+            frame.time = _source->frame_time();
+        const double frame_t = frame.time.value_or(now);
         {
             std::lock_guard g(_lock);
             // A configure() since the test above has emptied the mailbox for the new source;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture_config.h"
-#include "common/frame.h"
+#include "common/card_frame.h"
 #include "common/monotonic_clock.h"
 #include "frame_source.h"
 #include "video_devices.h"
@@ -33,7 +33,7 @@ public:
     struct Mailbox
     {
         int64_t id = 0;
-        Frame frame; // empty when there is no frame
+        CardFrame frame; // empty when there is no frame
         // When the frame was captured, seconds of the clock: the driver's time where the source
         // gives one (the program's clock is then monotonic_now), else its arrival.
         double t = 0.0;
@@ -101,7 +101,7 @@ private:
 
     mutable std::mutex _lock;
     std::optional<CaptureConfig> _config;
-    Frame _frame;
+    CardFrame _frame;
     int64_t _frame_id = 0;
     double _frame_t = 0.0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture_config.h"
+#include "common/card_frame.h"
 #include "common/frame.h"
 
 #include <functional>
@@ -16,8 +17,9 @@ public:
     virtual ~FrameSource() = default;
 
     // Blocks until a frame is there or the source gives up. On success `out` holds a newly
-    // allocated frame that nobody else references. May throw; the worker reports the message.
-    virtual bool read(Frame &out) = 0;
+    // allocated frame that nobody else references, in the source's own format with its
+    // colorimetry. May throw; the worker reports the message.
+    virtual bool read(CardFrame &out) = 0;
     virtual void release() { }
 
     // A device source reports whether the driver opened it and the rate it runs at (0 when the

@@ -5,38 +5,10 @@
 
 #include <climits>
 #include <cstring>
-#include <vector>
 
-// A card's pictures come one after the other at the same size and subsampling, so the planes
-// are sized at the first and reused: the decode then allocates only the frame it hands on.
 struct MjpegDecoder::State
 {
     tjhandle handle = nullptr;
-    int width = 0, height = 0, subsamp = -1;
-    std::vector<uint8_t> planes[3];
-    int strides[3] = {};
-    // Chroma of a grey picture: one row of 128 read for every line.
-    std::vector<uint8_t> neutral;
-
-    void size_planes(int w, int h, int s)
-    {
-        if (w == width && h == height && s == subsamp)
-            return;
-        const int count = s == TJSAMP_GRAY ? 1 : 3;
-        for (int i = 0; i < 3; ++i) {
-            if (i < count) {
-                strides[i] = tjPlaneWidth(i, w, s);
-                planes[i].assign(size_t(strides[i]) * size_t(tjPlaneHeight(i, h, s)), 0);
-            } else {
-                strides[i] = 0;
-                planes[i].clear();
-            }
-        }
-        neutral.assign(s == TJSAMP_GRAY ? size_t(w) : 0, 128);
-        width = w;
-        height = h;
-        subsamp = s;
-    }
 };
 
 namespace {
@@ -65,7 +37,7 @@ MjpegDecoder::~MjpegDecoder()
         tjDestroy(_state->handle);
 }
 
-bool MjpegDecoder::decode(const uint8_t *data, size_t size, Colorimetry c, Frame &out)
+bool MjpegDecoder::decode(const uint8_t *data, size_t size, Colorimetry c, CardFrame &out)
 {
     if (_decode(data, size, c, out))
         return true;
@@ -76,7 +48,7 @@ bool MjpegDecoder::decode(const uint8_t *data, size_t size, Colorimetry c, Frame
     return false;
 }
 
-bool MjpegDecoder::_decode(const uint8_t *data, size_t size, Colorimetry c, Frame &out)
+bool MjpegDecoder::_decode(const uint8_t *data, size_t size, Colorimetry c, CardFrame &out)
 {
     State &s = *_state;
     if (!s.handle || !data || size == 0 || size > ULONG_MAX)
@@ -96,38 +68,49 @@ bool MjpegDecoder::_decode(const uint8_t *data, size_t size, Colorimetry c, Fram
         out = f;
         return true;
     }
-    ChromaLayout layout;
+    if (colorspace != TJCS_YCbCr && colorspace != TJCS_GRAY)
+        return false; // CMYK, YCCK
+
+    CardFrame f;
     switch (subsamp) {
     case TJSAMP_444:
-    case TJSAMP_GRAY:
-        layout = ChromaLayout::S444;
+        f = allocate_card_frame(PixelFormat::Yuv444, w, h, c);
         break;
     case TJSAMP_422:
-        layout = ChromaLayout::S422;
+        f = allocate_card_frame(PixelFormat::Yuv422, w, h, c);
         break;
     case TJSAMP_420:
-        layout = ChromaLayout::S420;
+        f = allocate_card_frame(PixelFormat::Yuv420, w, h, c);
         break;
+    case TJSAMP_GRAY: {
+        // The luma plane and one row of neutral chroma that every line reads.
+        f.format = PixelFormat::Yuv444;
+        f.width = w;
+        f.height = h;
+        f.colours = c;
+        const int stride = (w + 31) / 32 * 32;
+        f.storage = cv::Mat(1, stride * (h + 1), CV_8U);
+        f.plane[0] = f.storage.data;
+        f.stride[0] = stride;
+        std::memset(f.storage.data + size_t(stride) * h, 128, size_t(stride));
+        f.plane[1] = f.plane[2] = f.storage.data + size_t(stride) * h;
+        f.stride[1] = f.stride[2] = 0;
+        break;
+    }
     default:
         // 4:4:0 and 4:1:1, which no card sends.
         return false;
     }
-    if (colorspace != TJCS_YCbCr && colorspace != TJCS_GRAY)
-        return false; // CMYK, YCCK
-
-    s.size_planes(w, h, subsamp);
-    unsigned char *planes[3] = {s.planes[0].data(), s.planes[1].data(), s.planes[2].data()};
+    // Straight into the frame's planes: no copy after the decode.
+    unsigned char *planes[3]
+        = {const_cast<uint8_t *>(f.plane[0]), const_cast<uint8_t *>(f.plane[1]),
+           const_cast<uint8_t *>(f.plane[2])};
+    int strides[3] = {f.stride[0], f.stride[1], f.stride[2]};
     if (subsamp == TJSAMP_GRAY)
         planes[1] = planes[2] = nullptr;
-    if (tjDecompressToYUVPlanes(s.handle, data, length, planes, w, s.strides, h, 0) != 0
+    if (tjDecompressToYUVPlanes(s.handle, data, length, planes, w, strides, h, 0) != 0
         && !whole_picture(s.handle))
         return false;
-
-    if (subsamp == TJSAMP_GRAY)
-        decode_planar(planes[0], s.strides[0], s.neutral.data(), 0, s.neutral.data(), 0, w, h,
-                      layout, c, out);
-    else
-        decode_planar(planes[0], s.strides[0], planes[1], s.strides[1], planes[2], s.strides[2], w,
-                      h, layout, c, out);
+    out = f;
     return true;
 }

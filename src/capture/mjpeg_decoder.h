@@ -1,16 +1,17 @@
 #pragma once
 
-#include "colorimetry.h"
-#include "common/frame.h"
+#include "common/card_frame.h"
+#include "common/colorimetry.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-// Decodes a card's Motion-JPEG pictures into BGR frames: once, to the picture's own YUV planes,
-// then through the same colour decode as the card's raw formats, so that the range and matrix
-// the card used are honoured (a JPEG library alone would assume full-range BT.601). Owned by
-// one capture source; one thread at a time.
+// Decodes a card's Motion-JPEG pictures once, to the picture's own YUV planes in a fresh frame
+// (Yuv420, Yuv422 or Yuv444, a grey picture with one neutral chroma row for all), which the
+// display pass then decodes with the range and matrix the card used like any YUV frame (a JPEG
+// library alone would assume full-range BT.601). A picture stored as RGB becomes a BGR frame.
+// Owned by one capture source; one thread at a time.
 class MjpegDecoder
 {
 public:
@@ -21,10 +22,10 @@ public:
 
     // `out` receives a newly allocated frame. False for data that is not a whole picture (a
     // damaged or truncated buffer): nothing is to be shown then.
-    bool decode(const uint8_t *data, size_t size, Colorimetry c, Frame &out);
+    bool decode(const uint8_t *data, size_t size, Colorimetry c, CardFrame &out);
 
 private:
-    bool _decode(const uint8_t *data, size_t size, Colorimetry c, Frame &out);
+    bool _decode(const uint8_t *data, size_t size, Colorimetry c, CardFrame &out);
 
     struct State;
     std::unique_ptr<State> _state;

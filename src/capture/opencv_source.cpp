@@ -34,7 +34,7 @@ OpenCvSource::OpenCvSource(int device_index, int width, int height, int fps,
     _cap.set(cv::CAP_PROP_BUFFERSIZE, 1);
 }
 
-bool OpenCvSource::read(Frame &out)
+bool OpenCvSource::read(CardFrame &out)
 {
     // A fresh Mat per read: reading into `out` would reuse the buffer of a frame that may
     // already be published.

@@ -19,7 +19,7 @@ public:
     OpenCvSource(int device_index, int width, int height, int fps, const std::string &codec,
                  const std::string &backend);
 
-    bool read(Frame &out) override;
+    bool read(CardFrame &out) override;
     void release() override;
     bool is_opened() const override;
     double driver_fps() const override;

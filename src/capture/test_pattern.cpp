@@ -127,7 +127,7 @@ TestPattern::TestPattern(int width, int height, int fps, Clock clock)
     });
 }
 
-bool TestPattern::read(Frame &out)
+bool TestPattern::read(CardFrame &out)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / std::max(fps, 1)));
     out = render(_clock() - _t0);

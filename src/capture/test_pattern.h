@@ -20,7 +20,7 @@ class TestPattern : public FrameSource
 public:
     TestPattern(int width, int height, int fps, Clock clock = monotonic_now);
 
-    bool read(Frame &out) override;
+    bool read(CardFrame &out) override;
     void release() override { }
 
     // Draws the pattern as it looks t seconds after creation, into a new frame.

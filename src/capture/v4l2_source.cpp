@@ -380,7 +380,7 @@ bool V4l2Source::_take_events()
     return true;
 }
 
-bool V4l2Source::read(Frame &out)
+bool V4l2Source::read(CardFrame &out)
 {
     if (_fd < 0 || _gone)
         return false;
@@ -463,7 +463,7 @@ bool V4l2Source::read(Frame &out)
             continue;
 
         const v4l2_buffer &b = bufs[*pick];
-        Frame frame;
+        CardFrame frame;
         const bool ok
             = b.index < _buffers.size() && _convert(_buffers[b.index], b.bytesused, frame);
         const bool monotonic
@@ -475,29 +475,59 @@ bool V4l2Source::read(Frame &out)
         if (!ok)
             continue; // a damaged picture: the next one
         _frame_t = t;
+        frame.time = t;
         out = frame;
         return true;
     }
 }
 
-bool V4l2Source::_convert(const Buffer &b, uint32_t bytesused, Frame &out)
+bool V4l2Source::_convert(const Buffer &b, uint32_t bytesused, CardFrame &out)
 {
     const auto *p = static_cast<const uint8_t *>(b.data);
     const int w = _width, h = _height, stride = int(_stride);
+    // The raw formats are taken as they are, in one copy of the card's buffer into fresh memory
+    // (the driver fills the buffer again once it is queued back); the display pass decodes
+    // them on their way to the window.
+    const auto taken = [&](PixelFormat format, size_t bytes) {
+        CardFrame f;
+        f.format = format;
+        f.width = w;
+        f.height = h;
+        f.colours = _colours;
+        f.storage = cv::Mat(1, int(bytes), CV_8U);
+        std::memcpy(f.storage.data, p, bytes);
+        return f;
+    };
+    const size_t luma = size_t(stride) * size_t(h);
+    const size_t chroma_rows = size_t(h + 1) / 2;
     switch (_code) {
-    case V4L2_PIX_FMT_YUYV:
-        decode_yuyv(p, stride, w, h, _colours, out);
+    case V4L2_PIX_FMT_YUYV: {
+        CardFrame f = taken(PixelFormat::Yuyv, luma);
+        f.plane[0] = f.storage.data;
+        f.stride[0] = stride;
+        out = f;
         return true;
-    case V4L2_PIX_FMT_NV12:
-        decode_nv12(p, stride, p + size_t(stride) * h, stride, w, h, _colours, out);
+    }
+    case V4L2_PIX_FMT_NV12: {
+        CardFrame f = taken(PixelFormat::Nv12, luma + size_t(stride) * chroma_rows);
+        f.plane[0] = f.storage.data;
+        f.plane[1] = f.storage.data + luma;
+        f.stride[0] = f.stride[1] = stride;
+        out = f;
         return true;
+    }
     case V4L2_PIX_FMT_YUV420:
     case V4L2_PIX_FMT_YVU420: {
-        const uint8_t *first = p + size_t(stride) * h;
-        const uint8_t *second = first + size_t(stride / 2) * ((h + 1) / 2);
+        const size_t one = size_t(stride / 2) * chroma_rows;
+        CardFrame f = taken(PixelFormat::Yuv420, luma + 2 * one);
+        const uint8_t *first = f.storage.data + luma, *second = first + one;
         const bool cb_first = _code == V4L2_PIX_FMT_YUV420;
-        decode_planar(p, stride, cb_first ? first : second, stride / 2, cb_first ? second : first,
-                      stride / 2, w, h, ChromaLayout::S420, _colours, out);
+        f.plane[0] = f.storage.data;
+        f.plane[1] = cb_first ? first : second;
+        f.plane[2] = cb_first ? second : first;
+        f.stride[0] = stride;
+        f.stride[1] = f.stride[2] = stride / 2;
+        out = f;
         return true;
     }
     case V4L2_PIX_FMT_BGR24:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colorimetry.h"
+#include "common/colorimetry.h"
 #include "frame_source.h"
 #include "mjpeg_decoder.h"
 
@@ -48,7 +48,7 @@ public:
     V4l2Source &operator=(const V4l2Source &) = delete;
 
     // Waits at most a few frame periods (poll_timeout_ms) for a picture.
-    bool read(Frame &out) override;
+    bool read(CardFrame &out) override;
     void release() override;
     bool is_opened() const override { return _fd >= 0; }
     double driver_fps() const override { return _fps; }
@@ -57,6 +57,8 @@ public:
     bool gone() const override { return _gone; }
     bool no_signal() const override { return _no_signal; }
     void set_colours(const std::string &matrix, const std::string &range) override;
+    // The matrix and range the frames are decoded with.
+    Colorimetry colours() const { return _colours; }
 
 private:
     struct Buffer
@@ -74,7 +76,7 @@ private:
     // True when a source change restarted the stream.
     bool _take_events();
     bool _queue(uint32_t index);
-    bool _convert(const Buffer &b, uint32_t bytesused, Frame &out);
+    bool _convert(const Buffer &b, uint32_t bytesused, CardFrame &out);
     void _update_colours();
     // After a failed call: marks the device gone when the error says so.
     void _failed(int err);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -167,4 +168,122 @@ void decode_planar(const uint8_t *y, int y_stride, const uint8_t *cb, int cb_str
         planar_row_plain(ys, cbs, crs, d, done, width, half, k);
     }
     out = f;
+}
+
+namespace {
+
+int round_up(int v, int align)
+{
+    return (v + align - 1) / align * align;
+}
+
+} // namespace
+
+CardFrame allocate_card_frame(PixelFormat format, int width, int height, Colorimetry c, int align)
+{
+    if (width <= 0 || height <= 0)
+        return CardFrame();
+    if (format == PixelFormat::Bgr)
+        return CardFrame(Frame(height, width, CV_8UC3));
+    CardFrame f;
+    f.format = format;
+    f.width = width;
+    f.height = height;
+    f.colours = c;
+    const int cw = (width + 1) / 2, ch = (height + 1) / 2;
+    int rows[3] = {height, 0, 0};
+    switch (format) {
+    case PixelFormat::Yuyv:
+        f.stride[0] = round_up(4 * cw, align);
+        break;
+    case PixelFormat::Nv12:
+        f.stride[0] = round_up(width, align);
+        f.stride[1] = round_up(2 * cw, align);
+        rows[1] = ch;
+        break;
+    case PixelFormat::Yuv420:
+    case PixelFormat::Yuv422:
+    case PixelFormat::Yuv444: {
+        const bool half_w = format != PixelFormat::Yuv444;
+        f.stride[0] = round_up(width, align);
+        f.stride[1] = f.stride[2] = round_up(half_w ? cw : width, align);
+        rows[1] = rows[2] = format == PixelFormat::Yuv420 ? ch : height;
+        // A JPEG decoder fills whole chroma samples' worth of luma: an odd height's last line
+        // twice over, into a row of its own.
+        if (format == PixelFormat::Yuv420)
+            rows[0] = 2 * ch;
+        break;
+    }
+    case PixelFormat::Bgr:
+        break;
+    }
+    size_t bytes = 0;
+    for (int i = 0; i < 3; ++i)
+        bytes += size_t(f.stride[i]) * size_t(rows[i]);
+    f.storage = cv::Mat(1, int(bytes), CV_8U);
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (rows[i] == 0)
+            continue;
+        f.plane[i] = f.storage.data + at;
+        at += size_t(f.stride[i]) * size_t(rows[i]);
+    }
+    return f;
+}
+
+void decode_frame_row(const CardFrame &f, int y, int x0, int x1, uint8_t *row)
+{
+    // From an even column, so that pairs start where the frame's do, up to one pixel past x1
+    // (an odd pixel's chroma is the mean with the next pair's, which the row's end would
+    // otherwise leave out) and no further than the frame.
+    const int a = x0 & ~1;
+    const int end = std::min(f.width, x1 + 1);
+    if (a >= end)
+        return;
+    const int n = end - a;
+    const YuvCoefficients k = yuv_coefficients(f.colours);
+    const bool fast = yuv_kernels_available();
+    uint8_t *d = row + 3 * size_t(a);
+    switch (f.format) {
+    case PixelFormat::Yuyv: {
+        const uint8_t *s = f.plane[0] + ptrdiff_t(y) * f.stride[0] + 2 * a;
+        yuyv_row_plain(s, d, fast ? yuyv_row_avx2(s, d, n, k) : 0, n, k);
+        return;
+    }
+    case PixelFormat::Nv12: {
+        const uint8_t *ys = f.plane[0] + ptrdiff_t(y) * f.stride[0] + a;
+        const uint8_t *uvs = f.plane[1] + ptrdiff_t(y / 2) * f.stride[1] + a;
+        nv12_row_plain(ys, uvs, d, fast ? nv12_row_avx2(ys, uvs, d, n, k) : 0, n, k);
+        return;
+    }
+    case PixelFormat::Yuv420:
+    case PixelFormat::Yuv422:
+    case PixelFormat::Yuv444: {
+        const bool half = f.format != PixelFormat::Yuv444;
+        const int cy = f.format == PixelFormat::Yuv420 ? y / 2 : y;
+        const int cx = half ? a / 2 : a;
+        const uint8_t *ys = f.plane[0] + ptrdiff_t(y) * f.stride[0] + a;
+        const uint8_t *cb = f.plane[1] + ptrdiff_t(cy) * f.stride[1] + cx;
+        const uint8_t *cr = f.plane[2] + ptrdiff_t(cy) * f.stride[2] + cx;
+        const int done = fast ? planar_row_avx2(ys, cb, cr, d, n, half, k) : 0;
+        planar_row_plain(ys, cb, cr, d, done, n, half, k);
+        return;
+    }
+    case PixelFormat::Bgr:
+        std::memcpy(row + 3 * size_t(x0), f.plane[0] + ptrdiff_t(y) * f.stride[0] + 3 * x0,
+                    3 * size_t(x1 - x0));
+        return;
+    }
+}
+
+Frame decode_frame(const CardFrame &f)
+{
+    if (f.empty())
+        return Frame();
+    if (f.is_bgr())
+        return f.bgr();
+    Frame out = fresh(f.width, f.height);
+    for (int y = 0; y < f.height; ++y)
+        decode_frame_row(f, y, 0, f.width, out.ptr<uint8_t>(y));
+    return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "colorimetry.h"
+#include "common/card_frame.h"
+#include "common/colorimetry.h"
 #include "common/frame.h"
 
 #include <cstddef>
@@ -22,8 +23,7 @@
 //   covers it.
 
 // How the chroma planes of a planar picture are subsampled (a decoded JPEG's planes).
-enum class ChromaLayout
-{
+enum class ChromaLayout {
     S420, // half width, half height
     S422, // half width, full height
     S444, // full size
@@ -44,3 +44,19 @@ void decode_nv12(const uint8_t *y, int y_stride, const uint8_t *uv, int uv_strid
 void decode_planar(const uint8_t *y, int y_stride, const uint8_t *cb, int cb_stride,
                    const uint8_t *cr, int cr_stride, int width, int height, ChromaLayout layout,
                    Colorimetry c, Frame &out);
+
+// A card's frame in BGR: the picture itself for a BGR frame, else a newly decoded one through
+// the rows above (what the display pass's decode gives, byte for byte). Empty for an empty frame.
+Frame decode_frame(const CardFrame &f);
+
+// Pixels x0 to x1 (excluded) of row y of a YUV frame into `row`, 3 bytes a pixel, pixel x at
+// row + 3·x, bytes equal to the same pixels of decode_frame. A few pixels beside them may be
+// written too (from the even column at or before x0, up to x1 + 1), never outside the row's
+// width; `row` holds 3·width bytes.
+void decode_frame_row(const CardFrame &f, int y, int x0, int x1, uint8_t *row);
+
+// A frame of `format` and that size in fresh memory, its planes laid out one after the other in
+// `storage` with rows of `align`-byte multiples (the vector rows read whole steps), for a source
+// to fill. BGR frames are one CV_8UC3 picture.
+CardFrame allocate_card_frame(PixelFormat format, int width, int height, Colorimetry c,
+                              int align = 32);

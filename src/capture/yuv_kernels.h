@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colorimetry.h"
+#include "common/colorimetry.h"
 
 #include <cstdint>
 

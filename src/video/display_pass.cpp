@@ -1,5 +1,7 @@
 #include "display_pass.h"
 
+#include "capture/yuv_decode.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -8,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 static_assert(std::endian::native == std::endian::little,
@@ -74,11 +77,61 @@ struct RowsOut
     uint32_t *at(int y) const { return reinterpret_cast<uint32_t *>(data + size_t(y - y0) * step); }
 };
 
-void rows_full(const Frame &src, const RowsOut &out, const AdjustTables &t, const cv::Range &r)
+// The source's rows as the passes read them, 3 bytes a pixel, B G R: a BGR frame's own rows, a
+// YUV frame's decoded on the way (columns sx0 to sx1 only) into rows of the thread's own, which
+// stay in the cache for the steps that follow. Each slot keeps the last row decoded into it.
+class SourceRows
+{
+public:
+    SourceRows(const CardFrame &f, int sx0, int sx1) : _f(f), _sx0(sx0), _sx1(sx1)
+    {
+        if (f.is_bgr())
+            return;
+        // The kernels' windows read past the last pixel they use: a margin that is the row's.
+        const size_t bytes = 3 * size_t(f.width) + 256;
+        for (auto &row : scratch())
+            if (row.size() < bytes)
+                row.assign(bytes, 0);
+    }
+
+    const uint8_t *row(int y, int slot = 0)
+    {
+        if (_f.is_bgr())
+            return _f.plane[0] + ptrdiff_t(y) * _f.stride[0];
+        uint8_t *d = scratch()[size_t(slot)].data();
+        if (_held[slot] != y) {
+            decode_frame_row(_f, y, _sx0, _sx1, d);
+            _held[slot] = y;
+        }
+        return d;
+    }
+
+    // Where row y's columns x0 to x1 lie in the frame's memory (its luma, for a YUV frame): for a
+    // hint to the cache.
+    std::pair<const uint8_t *, size_t> bytes(int y, int x0, int x1) const
+    {
+        const int per = _f.format == PixelFormat::Bgr ? 3 : _f.format == PixelFormat::Yuyv ? 2 : 1;
+        return {_f.plane[0] + ptrdiff_t(y) * _f.stride[0] + per * x0, size_t(per) * (x1 - x0)};
+    }
+
+private:
+    static std::array<std::vector<uint8_t>, 2> &scratch()
+    {
+        thread_local std::array<std::vector<uint8_t>, 2> rows;
+        return rows;
+    }
+
+    const CardFrame &_f;
+    const int _sx0, _sx1;
+    int _held[2] = {-1, -1};
+};
+
+void rows_full(const CardFrame &src, const RowsOut &out, const AdjustTables &t, const cv::Range &r)
 {
     const int n = out.x1 - out.x0;
+    SourceRows rows(src, out.x0, out.x1);
     for (int y = r.start; y < r.end; ++y) {
-        const uint8_t *s = src.ptr<uint8_t>(y) + 3 * out.x0;
+        const uint8_t *s = rows.row(y) + 3 * out.x0;
         uint32_t *d = out.at(y);
         int x = t.simd ? kernel_row(s, d, n, t.kernel) : 0;
         for (s += 3 * x; x < n; ++x, s += 3)
@@ -86,12 +139,13 @@ void rows_full(const Frame &src, const RowsOut &out, const AdjustTables &t, cons
     }
 }
 
-void rows_half(const Frame &src, const RowsOut &out, const AdjustTables &t, const cv::Range &r)
+void rows_half(const CardFrame &src, const RowsOut &out, const AdjustTables &t, const cv::Range &r)
 {
     const int n = out.x1 - out.x0;
+    SourceRows rows(src, 2 * out.x0, 2 * out.x1);
     for (int y = r.start; y < r.end; ++y) {
-        const uint8_t *a = src.ptr<uint8_t>(2 * y) + 6 * out.x0,
-                      *b = src.ptr<uint8_t>(2 * y + 1) + 6 * out.x0;
+        const uint8_t *a = rows.row(2 * y, 0) + 6 * out.x0,
+                      *b = rows.row(2 * y + 1, 1) + 6 * out.x0;
         uint32_t *d = out.at(y);
         int x = kernel_row_half(a, b, d, n, t.kernel);
         for (; x < n; ++x) {
@@ -115,14 +169,8 @@ public:
     // frame was some forty allocations of 200 kB a frame, each cleared. Every slot is filled
     // before it is read, so what they held before does not matter; the split rows' padding
     // (read by the last windows, never picked by their shuffles) stays zero.
-    AcrossRows(const Frame &src, const ScalePlan &p, int x0, int x1)
-        : _src(src)
-        , _p(p)
-        , _x0(x0)
-        , _x1(x1)
-        , _split(scratch().split)
-        , _i(scratch().i)
-        , _f(scratch().f)
+    AcrossRows(const CardFrame &src, const ScalePlan &p, int x0, int x1)
+        : _p(p), _x0(x0), _x1(x1), _split(scratch().split), _i(scratch().i), _f(scratch().f)
     {
         _stride = size_t(p.dw + 16);
         const size_t bytes = size_t(p.sw + 64);
@@ -165,6 +213,16 @@ public:
             _sx0 = *std::min_element(p.xs.begin() + first * t, p.xs.begin() + (first + 1) * t);
             _sx1 = *std::max_element(p.xs.begin() + last * t, p.xs.begin() + (last + 1) * t) + 1;
         }
+        // What a YUV source decodes of each row: the columns of every pixel the band makes, from
+        // the row or from the split planes.
+        const int lo = std::min(from, x0), hi = std::min(std::max(to, x1), p.dw) - 1;
+        int dx0 = 0, dx1 = 0;
+        if (lo <= hi) {
+            const int t = p.taps;
+            dx0 = *std::min_element(p.xs.begin() + lo * t, p.xs.begin() + (lo + 1) * t);
+            dx1 = *std::max_element(p.xs.begin() + hi * t, p.xs.begin() + (hi + 1) * t) + 1;
+        }
+        _rows.emplace(src, dx0, dx1);
     }
 
     // The source bytes that the fills of an output row's rows (`rows`, one per tap) would
@@ -177,9 +235,9 @@ public:
             for (int k = 0; k < _p.taps; ++k) {
                 if (_row[size_t(rows[k] % _p.taps)] == rows[k])
                     continue;
-                const uint8_t *at = _src.ptr<uint8_t>(rows[k]) + 3 * size_t(_sx0);
+                const auto [at, bytes] = _rows->bytes(rows[k], _sx0, _sx1);
                 from = from ? std::min(from, at) : at;
-                to = std::max(to, at + 3 * size_t(_sx1 - _sx0));
+                to = std::max(to, at + bytes);
             }
         return {from, size_t(to - from)};
     }
@@ -201,7 +259,7 @@ private:
 
     void _fill(int sy, int slot)
     {
-        const uint8_t *s = _src.ptr<uint8_t>(sy);
+        const uint8_t *s = _rows->row(sy);
         uint8_t *const part[3] = {_planes[0] + _sx0, _planes[1] + _sx0, _planes[2] + _sx0};
         int x = _sx0 + kernel_split(s + 3 * _sx0, part, _sx1 - _sx0);
         for (; x < _sx1; ++x)
@@ -243,7 +301,7 @@ private:
     int _from() const { return std::min(_p.vector_px, _x0 / 8 * 8); }
     int _to() const { return std::min(_p.vector_px, (_x1 + 7) / 8 * 8); }
 
-    const Frame &_src;
+    std::optional<SourceRows> _rows;
     const ScalePlan &_p;
     const int _x0, _x1;
     int _bgr0 = 0, _bgr1 = 0; // the kernels' pixels taken from the unsplit row
@@ -290,8 +348,8 @@ inline uint8_t cubic_byte(const float s[4], const int16_t w[4], int e, int float
     return uint8_t(std::clamp(v, 0, 255));
 }
 
-void rows_scaled(const Frame &src, const RowsOut &out, const ScalePlan &p, const AdjustTables &t,
-                 const cv::Range &r)
+void rows_scaled(const CardFrame &src, const RowsOut &out, const ScalePlan &p,
+                 const AdjustTables &t, const cv::Range &r)
 {
     const int x0 = out.x0, x1 = out.x1;
     AcrossRows across(src, p, x0, x1);
@@ -355,8 +413,8 @@ void rows_scaled(const Frame &src, const RowsOut &out, const ScalePlan &p, const
 // takes are adjusted once each into a row of display pixels of the thread's own, from which the
 // output row picks its pixels; reduced, the output row's pixels are picked first, and only they
 // are adjusted (of a 1080p source in 720p, a third fewer pixels adjusted).
-void rows_nearest(const Frame &src, const RowsOut &out, const NearestPlan &p, const AdjustTables &t,
-                  const cv::Range &r)
+void rows_nearest(const CardFrame &src, const RowsOut &out, const NearestPlan &p,
+                  const AdjustTables &t, const cv::Range &r)
 {
     const int n = out.x1 - out.x0;
     const int32_t *xs = p.xs.data() + out.x0;
@@ -379,13 +437,13 @@ void rows_nearest(const Frame &src, const RowsOut &out, const NearestPlan &p, co
     };
     const uint32_t *above = nullptr; // the last row written, and the source row it shows
     int above_sy = -1;
+    SourceRows rows(src, xs[0], xs[n - 1] + 1);
     for (int y = r.start; y < r.end; ++y) {
         uint32_t *d = out.at(y);
         const int sy = p.ys[size_t(y)];
-        const uint8_t *row = src.ptr<uint8_t>(sy);
         if (sy == above_sy) {
             std::memcpy(d, above, size_t(n) * 4);
-        } else if (reduced) {
+        } else if (const uint8_t *row = rows.row(sy); reduced) {
             // Four bytes a pixel, the fourth written over by the next: the columns rise by one
             // at least, so the fourth byte read is still the row's, up to the last pixel.
             uint8_t *q = scratch.picked.data();
@@ -441,6 +499,12 @@ Frame reused(int rows, int cols, Frame spare)
         || !out.u || out.u->refcount != 1)
         out = Frame(rows, cols, CV_8UC4);
     return out;
+}
+
+// A frame the passes can read: a BGR picture of 3-byte pixels, or any YUV frame with its planes.
+bool readable(const CardFrame &f)
+{
+    return !f.empty() && (!f.is_bgr() || (f.bgr().type() == CV_8UC3 && f.plane[0] == f.bgr().data));
 }
 
 // All of a display frame, as an area to write.
@@ -516,88 +580,88 @@ AdjustTables make_adjust_tables(int bright, double contrast, double sat)
     return t;
 }
 
-Frame display_pass(const Frame &bgr, const AdjustTables &t, Frame spare)
+Frame display_pass(const CardFrame &src, const AdjustTables &t, Frame spare)
 {
-    Frame out = reused(bgr.rows, bgr.cols, std::move(spare));
-    display_pass_into(bgr, t, whole(out));
+    Frame out = reused(src.height, src.width, std::move(spare));
+    display_pass_into(src, t, whole(out));
     return out;
 }
 
-Frame display_pass_half(const Frame &bgr, const AdjustTables &t, Frame spare)
+Frame display_pass_half(const CardFrame &src, const AdjustTables &t, Frame spare)
 {
-    Frame out = reused(bgr.rows / 2, bgr.cols / 2, std::move(spare));
-    display_pass_half_into(bgr, t, whole(out));
+    Frame out = reused(src.height / 2, src.width / 2, std::move(spare));
+    display_pass_half_into(src, t, whole(out));
     return out;
 }
 
-void display_pass_half_into(const Frame &bgr, const AdjustTables &t, const DisplayArea &to)
+void display_pass_half_into(const CardFrame &src, const AdjustTables &t, const DisplayArea &to)
 {
-    CV_Assert(bgr.type() == CV_8UC3 && bgr.cols % 2 == 0 && bgr.rows % 2 == 0 && t.simd
-              && 0 <= to.x0 && to.x0 <= to.x1 && to.x1 <= bgr.cols / 2 && 0 <= to.y0
-              && to.y0 <= to.y1 && to.y1 <= bgr.rows / 2);
+    CV_Assert(readable(src) && src.width % 2 == 0 && src.height % 2 == 0 && t.simd && 0 <= to.x0
+              && to.x0 <= to.x1 && to.x1 <= src.width / 2 && 0 <= to.y0 && to.y0 <= to.y1
+              && to.y1 <= src.height / 2);
     if (to.x1 == to.x0 || to.y1 == to.y0)
         return;
     run_bands(cv::Range(to.y0, to.y1), to.x1 - to.x0,
-              [&](const cv::Range &r) { rows_half(bgr, RowsOut::area(to), t, r); });
+              [&](const cv::Range &r) { rows_half(src, RowsOut::area(to), t, r); });
 }
 
-Frame display_pass_scaled(const Frame &bgr, const ScalePlan &plan, const AdjustTables &t,
+Frame display_pass_scaled(const CardFrame &src, const ScalePlan &plan, const AdjustTables &t,
                           Frame spare)
 {
     Frame out = reused(plan.dh, plan.dw, std::move(spare));
-    display_pass_scaled_into(bgr, plan, t, whole(out));
+    display_pass_scaled_into(src, plan, t, whole(out));
     return out;
 }
 
-void display_pass_into(const Frame &bgr, const AdjustTables &t, const DisplayArea &to)
+void display_pass_into(const CardFrame &src, const AdjustTables &t, const DisplayArea &to)
 {
-    CV_Assert(bgr.type() == CV_8UC3 && 0 <= to.x0 && to.x0 <= to.x1 && to.x1 <= bgr.cols
-              && 0 <= to.y0 && to.y0 <= to.y1 && to.y1 <= bgr.rows);
+    CV_Assert(readable(src) && 0 <= to.x0 && to.x0 <= to.x1 && to.x1 <= src.width && 0 <= to.y0
+              && to.y0 <= to.y1 && to.y1 <= src.height);
     if (to.x1 == to.x0 || to.y1 == to.y0)
         return;
-    if (!t.lookup && !t.blend) {
+    if (!t.lookup && !t.blend && src.is_bgr()) {
         cv::Mat out(to.y1 - to.y0, to.x1 - to.x0, CV_8UC4, to.data, to.step);
         // Into `out` itself: its size and type are the ones asked for, so nothing is allocated.
-        cv::cvtColor(bgr(cv::Rect(to.x0, to.y0, to.x1 - to.x0, to.y1 - to.y0)), out,
+        cv::cvtColor(src.bgr()(cv::Rect(to.x0, to.y0, to.x1 - to.x0, to.y1 - to.y0)), out,
                      cv::COLOR_BGR2BGRA);
         CV_Assert(out.data == to.data);
         return;
     }
     run_bands(cv::Range(to.y0, to.y1), to.x1 - to.x0,
-              [&](const cv::Range &r) { rows_full(bgr, RowsOut::area(to), t, r); });
+              [&](const cv::Range &r) { rows_full(src, RowsOut::area(to), t, r); });
 }
 
-void display_pass_scaled_into(const Frame &bgr, const ScalePlan &plan, const AdjustTables &t,
+void display_pass_scaled_into(const CardFrame &src, const ScalePlan &plan, const AdjustTables &t,
                               const DisplayArea &to)
 {
-    CV_Assert(bgr.type() == CV_8UC3 && bgr.cols == plan.sw && bgr.rows == plan.sh && t.simd
+    CV_Assert(readable(src) && src.width == plan.sw && src.height == plan.sh && t.simd
               && scale_plan_fused(plan) && 0 <= to.x0 && to.x0 <= to.x1 && to.x1 <= plan.dw
               && 0 <= to.y0 && to.y0 <= to.y1 && to.y1 <= plan.dh);
     if (to.x1 == to.x0 || to.y1 == to.y0)
         return;
     run_bands(cv::Range(to.y0, to.y1), to.x1 - to.x0,
-              [&](const cv::Range &r) { rows_scaled(bgr, RowsOut::area(to), plan, t, r); });
+              [&](const cv::Range &r) { rows_scaled(src, RowsOut::area(to), plan, t, r); });
 }
 
-Frame display_pass_nearest(const Frame &bgr, const NearestPlan &plan, const AdjustTables &t,
+Frame display_pass_nearest(const CardFrame &src, const NearestPlan &plan, const AdjustTables &t,
                            Frame spare)
 {
     Frame out = reused(plan.dh, plan.dw, std::move(spare));
-    display_pass_nearest_into(bgr, plan, t, whole(out));
+    display_pass_nearest_into(src, plan, t, whole(out));
     return out;
 }
 
-void display_pass_nearest_into(const Frame &bgr, const NearestPlan &plan, const AdjustTables &t,
+void display_pass_nearest_into(const CardFrame &src, const NearestPlan &plan, const AdjustTables &t,
                                const DisplayArea &to)
 {
-    CV_Assert(bgr.type() == CV_8UC3 && bgr.cols == plan.sw && bgr.rows == plan.sh
+    CV_Assert(readable(src) && src.width == plan.sw && src.height == plan.sh
               && int(plan.xs.size()) == plan.dw && int(plan.ys.size()) == plan.dh && 0 <= to.x0
               && to.x0 <= to.x1 && to.x1 <= plan.dw && 0 <= to.y0 && to.y0 <= to.y1
               && to.y1 <= plan.dh);
     if (to.x1 == to.x0 || to.y1 == to.y0)
         return;
     run_bands(cv::Range(to.y0, to.y1), to.x1 - to.x0,
-              [&](const cv::Range &r) { rows_nearest(bgr, RowsOut::area(to), plan, t, r); });
+              [&](const cv::Range &r) { rows_nearest(src, RowsOut::area(to), plan, t, r); });
 }
 
 Frame adjust_frame(const Frame &bgr, const AdjustTables &t)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/card_frame.h"
 #include "common/frame.h"
 #include "display_kernels.h"
 #include "frame_ops.h"
@@ -43,29 +44,35 @@ AdjustTables make_adjust_tables(const std::optional<Lut> &lut, double sat);
 // processor has them and they agree with the tables.
 AdjustTables make_adjust_tables(int bright, double contrast, double sat);
 
-// `bgr` (CV_8UC3) as a new CV_8UC4 display frame, adjusted by `t`, rows contiguous. Row bands
-// run on OpenCV's threads (cv::parallel_for_).
+// A frame (a BGR picture, CV_8UC3, or a card's YUV frame) as a new CV_8UC4 display frame,
+// adjusted by `t`, rows contiguous. Row bands run on OpenCV's threads (cv::parallel_for_).
+//
+// Every pass reads a YUV frame as it came from the card: each row is decoded (decode_frame_row,
+// with the frame's matrix and range) as the pass reaches it, into a row of the thread's own
+// that the scaling and the adjustments take at once from the cache, so the picture goes from the
+// card's buffer to the window's pixels in one pass, and its pixels equal, byte for byte, those
+// of the same pass over decode_frame's BGR picture.
 //
 // Every pass takes a `spare`: a display frame of the same size that nobody else holds (its
 // reference count one once handed over with std::move) is written over instead of allocating.
-Frame display_pass(const Frame &bgr, const AdjustTables &t, Frame spare = {});
+Frame display_pass(const CardFrame &src, const AdjustTables &t, Frame spare = {});
 
-// `bgr` (CV_8UC3, even sizes) at half its size as a new display frame, adjusted by `t`: each
+// `src` (even sizes) at half its size as a new display frame, adjusted by `t`: each
 // pixel the rounded mean of a 2 × 2 block, which is what cv::resize gives (bilinear) at exactly
 // half the size, in the same single pass as the adjustments. Only for tables with `simd` set.
-Frame display_pass_half(const Frame &bgr, const AdjustTables &t, Frame spare = {});
+Frame display_pass_half(const CardFrame &src, const AdjustTables &t, Frame spare = {});
 
-// `bgr` (CV_8UC3, plan.sw × plan.sh) scaled to plan.dw × plan.dh as a new display frame,
+// `src` (plan.sw × plan.sh) scaled to plan.dw × plan.dh as a new display frame,
 // adjusted by `t`, in one pass: equal to cv::resize with the plan's interpolation, then the
 // adjustments. Only for tables with `simd` set and a plan that scale_plan_fused() accepts.
-Frame display_pass_scaled(const Frame &bgr, const ScalePlan &plan, const AdjustTables &t,
+Frame display_pass_scaled(const CardFrame &src, const ScalePlan &plan, const AdjustTables &t,
                           Frame spare = {});
 
-// `bgr` (CV_8UC3, plan.sw × plan.sh) scaled to plan.dw × plan.dh by nearest neighbour as a new
+// `src` (plan.sw × plan.sh) scaled to plan.dw × plan.dh by nearest neighbour as a new
 // display frame, adjusted by `t`: the plan's pixel of each output pixel, through the same
 // tables as display_pass. Each source pixel a row takes is adjusted once, however often it is
 // shown, and a row that repeats the one above is copied from it. Any tables.
-Frame display_pass_nearest(const Frame &bgr, const NearestPlan &plan, const AdjustTables &t,
+Frame display_pass_nearest(const CardFrame &src, const NearestPlan &plan, const AdjustTables &t,
                            Frame spare = {});
 
 // Where a pass writes into pixels of someone else's, 4 bytes a pixel as a display frame's (the
@@ -81,11 +88,11 @@ struct DisplayArea
 
 // display_pass, display_pass_half, display_pass_scaled and display_pass_nearest for that area of
 // the picture alone, into `to`: the same pixels as the frames they return.
-void display_pass_into(const Frame &bgr, const AdjustTables &t, const DisplayArea &to);
-void display_pass_half_into(const Frame &bgr, const AdjustTables &t, const DisplayArea &to);
-void display_pass_scaled_into(const Frame &bgr, const ScalePlan &plan, const AdjustTables &t,
+void display_pass_into(const CardFrame &src, const AdjustTables &t, const DisplayArea &to);
+void display_pass_half_into(const CardFrame &src, const AdjustTables &t, const DisplayArea &to);
+void display_pass_scaled_into(const CardFrame &src, const ScalePlan &plan, const AdjustTables &t,
                               const DisplayArea &to);
-void display_pass_nearest_into(const Frame &bgr, const NearestPlan &plan, const AdjustTables &t,
+void display_pass_nearest_into(const CardFrame &src, const NearestPlan &plan, const AdjustTables &t,
                                const DisplayArea &to);
 
 // `bgr` (CV_8UC3) adjusted by `t` as a new BGR frame: what apply_adjust gives for the same

@@ -1,5 +1,6 @@
 #include "video_view.h"
 
+#include "capture/yuv_decode.h"
 #include "display_pass.h"
 #include "opaque_overlay.h"
 
@@ -62,31 +63,31 @@ void VideoView::set_scaling(Scaling s)
     update();
 }
 
-void VideoView::set_frame(const Frame &bgr, Backdrop when)
+void VideoView::set_frame(const CardFrame &src, Backdrop when)
 {
     const double dpr = devicePixelRatioF();
     const int pw = static_cast<int>(width() * dpr);
     const int ph = static_cast<int>(height() * dpr);
     if (pw < 3 || ph < 3)
         return;
-    _src = bgr;
+    if (src.storage.data != _src.storage.data || src.format != _src.format)
+        _src_bgr = Frame();
+    _src = src;
+    const int sw = src.width, sh = src.height;
 
     const bool pixels = _scaling == Scaling::Pixels;
-    const Letterbox b = pixels ? pixel_letterbox(pw, ph, bgr.cols, bgr.rows)
-                               : letterbox(pw, ph, bgr.cols, bgr.rows);
-    const bool resized = bgr.cols != b.dw || bgr.rows != b.dh;
+    const Letterbox b = pixels ? pixel_letterbox(pw, ph, sw, sh) : letterbox(pw, ph, sw, sh);
+    const bool resized = sw != b.dw || sh != b.dh;
     // One pass from the source to the layout painting copies, scaling and adjusting on the way;
     // exactly half the size (4K into 1080p) has a pass of its own, any other ratio the plan's.
     // Without the vector kernels, OpenCV scales and the pass adjusts. Pixels' nearest neighbour
     // is always the pass's own, with or without them.
     const bool nearest = pixels && resized;
     if (nearest
-        && (_nearest.sw != bgr.cols || _nearest.sh != bgr.rows || _nearest.dw != b.dw
-            || _nearest.dh != b.dh))
-        _nearest = make_nearest_plan(bgr.cols, bgr.rows, b.dw, b.dh);
-    const bool half = !pixels && _tables.simd && bgr.cols == 2 * b.dw && bgr.rows == 2 * b.dh;
-    const bool scaled
-        = !pixels && _tables.simd && !half && resized && _fused_plan(bgr.cols, bgr.rows, b);
+        && (_nearest.sw != sw || _nearest.sh != sh || _nearest.dw != b.dw || _nearest.dh != b.dh))
+        _nearest = make_nearest_plan(sw, sh, b.dw, b.dh);
+    const bool half = !pixels && _tables.simd && sw == 2 * b.dw && sh == 2 * b.dh;
+    const bool scaled = !pixels && _tables.simd && !half && resized && _fused_plan(sw, sh, b);
     _image = QImage(); // never left wrapping a buffer that may be gone
     // The picture is made while painting, straight into the window's pixels where the painter
     // allows it (made here into a display frame that the paint copied, exact halves had taken a
@@ -103,7 +104,7 @@ void VideoView::set_frame(const Frame &bgr, Backdrop when)
         // The last display frame is written over when nobody but the view holds it (a test or
         // a screenshot keeping it gets a new one instead).
         Frame spare = std::move(_frame);
-        _frame = display_pass(scale_for_display(bgr, b), _tables, std::move(spare));
+        _frame = display_pass(scale_for_display(source_picture(), b), _tables, std::move(spare));
         _image = _qimage(_frame);
         _image.setDevicePixelRatio(dpr);
     }
@@ -116,6 +117,13 @@ void VideoView::set_frame(const Frame &bgr, Backdrop when)
 
     if (when == Backdrop::Now)
         rebuild_backdrop_if_due();
+}
+
+const Frame &VideoView::source_picture() const
+{
+    if (_src_bgr.empty() && !_src.empty())
+        _src_bgr = decode_frame(_src);
+    return _src_bgr;
 }
 
 const Frame &VideoView::display_frame() const
@@ -203,7 +211,8 @@ void VideoView::rebuild_backdrop_if_due()
 void VideoView::clear_frame()
 {
     _pending = Pass::None;
-    _src = Frame();
+    _src = CardFrame();
+    _src_bgr = Frame();
     _image = QImage();
     _frame = Frame();
     _backdrop = QImage();
@@ -242,9 +251,9 @@ void VideoView::_rebuild_backdrop()
     // at thumb size as the display frame was. A picture made while painting has no display
     // frame to take it from.
     const bool from_source
-        = !_src.empty() && (_pending != Pass::None || _src.total() < _frame.total());
+        = !_src.empty() && (_pending != Pass::None || _src.pixels() < int64_t(_frame.total()));
     Frame buf = from_source
-        ? build_backdrop(_src, _geom, width(), height(), BLUR_DIV,
+        ? build_backdrop(source_picture(), _geom, width(), height(), BLUR_DIV,
                          [this](const Frame &thumb) { return adjust_frame(thumb, _tables); })
         : build_backdrop(_frame, _geom, width(), height(), BLUR_DIV);
     _backdrop = QImage();

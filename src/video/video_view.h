@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/card_frame.h"
 #include "common/frame.h"
 #include "common/monotonic_clock.h"
 #include "display_pass.h"
@@ -25,7 +26,8 @@ QImage _qimage(const Frame &bgr);
 // veil for the fades around a source change; and the blurred backdrop from which the glass surfaces
 // are composed. GUI thread only.
 //
-// `_src` shares the capture worker's published frame, which nobody writes. The display frame
+// `_src` shares the capture worker's published frame, which nobody writes, in the card's own
+// format: the passes decode a YUV frame on their way to the window's pixels. The display frame
 // `_frame` is always a buffer of the view's own, B, G, R, 255 per pixel (Format_RGB32), which
 // painting copies as it is; the one pass that makes it also scales or adjusts.
 class VideoView : public QWidget
@@ -53,7 +55,7 @@ public:
     // has passed, at once or, with Backdrop::Later, at the caller's rebuild_backdrop_if_due():
     // the frame pump paints the picture first so that the rebuild is not in the frame's delay.
     enum class Backdrop { Now, Later };
-    void set_frame(const Frame &bgr, Backdrop when = Backdrop::Now);
+    void set_frame(const CardFrame &src, Backdrop when = Backdrop::Now);
     void rebuild_backdrop_if_due();
     void clear_frame();
 
@@ -64,7 +66,9 @@ public:
     int64_t backdrop_version() const { return _backdrop_version; }
 
     // What is shown, for the window and for tests.
-    const Frame &source_frame() const { return _src; }
+    const CardFrame &source_frame() const { return _src; }
+    // The source as a BGR picture: decoded once per frame where it is YUV, when first asked for.
+    const Frame &source_picture() const;
     // The display frame; for enlarged pictures and those shown as they are, made when first asked
     // for (painting writes those straight into the window where it can).
     const Frame &display_frame() const;
@@ -96,7 +100,8 @@ private:
     QRegion _covered() const;
 
     Clock _clock;
-    Frame _src;
+    CardFrame _src;
+    mutable Frame _src_bgr; // source_picture(), empty until asked for
     // The pass the current source still waits for: none once _frame holds it.
     enum class Pass { None, Full, Half, Scaled, Nearest };
     mutable Pass _pending = Pass::None;

@@ -6,8 +6,8 @@
 #include "capture/card_modes.h"
 #include "capture/frame_source.h"
 #include "capture/video_devices.h"
+#include "common/card_frame.h"
 #include "common/device_list.h"
-#include "common/frame.h"
 #include "common/monotonic_clock.h"
 #include "screenshot_writer.h"
 #include "status_label.h"
@@ -337,7 +337,7 @@ private:
     double contrast = 1.0;
     double sat = 1.0;
     int64_t _last_id = -1;
-    Frame _last_raw;
+    CardFrame _last_raw;
     double _capture_fps = 0.0;
     double _display_fps = 0.0;
     QString _status_text;

@@ -62,7 +62,7 @@ void MainWindow::_apply_capture()
     capture->configure(capture_choice());
     _await_t = _clock();
     // Black at once, and no screenshot of the old source, until a new frame arrives.
-    _last_raw = Frame();
+    _last_raw = CardFrame();
     view->clear_frame();
     // The first call, from the constructor, finds the view already veiled.
     if (_started)
@@ -220,7 +220,7 @@ void MainWindow::_on_status(const QString &text)
     if (effect.releases_splash)
         splash->signal_ready();
     if (effect.no_signal) {
-        _last_raw = Frame();
+        _last_raw = CardFrame();
         view->clear_frame();
     }
     // Any other text, opening and errors included, takes the no-signal screen away.

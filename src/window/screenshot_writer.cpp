@@ -1,5 +1,7 @@
 #include "screenshot_writer.h"
 
+#include "capture/yuv_decode.h"
+
 #include <QMetaObject>
 
 #include <atomic>
@@ -14,7 +16,7 @@ std::atomic<int> g_abandoned {0};
 
 struct Job
 {
-    Frame frame;
+    CardFrame frame;
     QString folder;
     QString name;
 };
@@ -41,7 +43,8 @@ namespace {
 ShotOutcome write_one(const ShotStore &store, const Job &job)
 {
     ShotOutcome outcome {job.folder, QString(), ShotProblem::None};
-    if (const std::optional<QByteArray> png = encode_png(job.frame)) {
+    // A card's YUV frame is decoded here, off the GUI thread, as the display pass decodes it.
+    if (const std::optional<QByteArray> png = encode_png(decode_frame(job.frame))) {
         ShotProblem why = ShotProblem::Other;
         if (const std::optional<QString> written = store(job.folder, job.name, *png, &why))
             outcome.name = *written;
@@ -67,7 +70,7 @@ ScreenshotWriter::~ScreenshotWriter()
     finish(DESTROY_WAIT_MS);
 }
 
-void ScreenshotWriter::take(const Frame &frame, const QString &folder, const QString &name)
+void ScreenshotWriter::take(const CardFrame &frame, const QString &folder, const QString &name)
 {
     if (_gave_up)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/frame.h"
+#include "common/card_frame.h"
 #include "screenshot_file.h"
 
 #include <QByteArray>
@@ -47,7 +47,7 @@ public:
     ~ScreenshotWriter() override;
 
     // Queues `frame` to be saved as `name` in `folder`. Dropped once the writer has given up.
-    void take(const Frame &frame, const QString &folder, const QString &name);
+    void take(const CardFrame &frame, const QString &folder, const QString &name);
     // Waits at most `ms` milliseconds for every queued shot to be written; true when none is
     // left. Their `written` still comes through the event loop.
     bool wait(int ms);

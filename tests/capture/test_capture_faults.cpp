@@ -32,10 +32,13 @@ public:
     ScriptedSource(CaptureConfig c, ReadFn r, std::atomic<int> *reads)
         : _c(std::move(c)), _read(std::move(r)), _reads(reads)
     { }
-    bool read(Frame &out) override
+    bool read(CardFrame &out) override
     {
         ++*_reads;
-        return _read(_c, out);
+        Frame f;
+        const bool ok = _read(_c, f);
+        out = f;
+        return ok;
     }
 
 private:
@@ -59,9 +62,9 @@ Frame tagged(int tag)
         = cv::Vec3b(uchar(tag & 0xff), uchar((tag >> 8) & 0xff), uchar((tag >> 16) & 0xff));
     return f;
 }
-int tag_of(const Frame &f)
+int tag_of(const CardFrame &f)
 {
-    const cv::Vec3b v = f.at<cv::Vec3b>(0, 0);
+    const cv::Vec3b v = f.bgr().at<cv::Vec3b>(0, 0);
     return v[0] | (v[1] << 8) | (v[2] << 16);
 }
 

@@ -83,7 +83,7 @@ private:
     {
     public:
         Card(Machine *m, int n, int plug) : _m(m), _n(n), _plug(plug) { }
-        bool read(Frame &out) override
+        bool read(CardFrame &out) override
         {
             ++_m->reads;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -181,7 +181,7 @@ void TestCaptureReplug::an_unplugged_card_is_reopened_where_it_comes_back()
     QTRY_COMPARE(st.count(OK), 2);
     QTRY_VERIFY(w.latest().id > before);
     QCOMPARE(m.opened(), (std::vector<int> {2, back_at}));
-    QCOMPARE(w.latest().frame.at<cv::Vec3b>(0, 0)[0], uchar(back_at));
+    QCOMPARE(w.latest().frame.bgr().at<cv::Vec3b>(0, 0)[0], uchar(back_at));
     QCOMPARE(st.all(), (QStringList {OPENING, OK, LOST, OK}));
     w.stop();
 }

@@ -45,7 +45,7 @@ class ReportingSource : public FrameSource
 public:
     explicit ReportingSource(std::shared_ptr<Control> c) : _c(std::move(c)) { }
 
-    bool read(Frame &out) override
+    bool read(CardFrame &out) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::lock_guard g(_c->m);

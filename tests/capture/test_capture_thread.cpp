@@ -143,7 +143,7 @@ void TestCaptureThread::frame_read_across_a_reconfiguration_is_dropped()
     ctl->set_marker(9);
     ctl->set_mode(SourceControl::Mode::Frames);
     QTRY_VERIFY(w.latest().id > 0);
-    QCOMPARE(w.latest().frame.at<cv::Vec3b>(0, 0)[0], uchar(9));
+    QCOMPARE(w.latest().frame.bgr().at<cv::Vec3b>(0, 0)[0], uchar(9));
     w.stop();
     const std::vector<int64_t> ids = rec.published();
     QVERIFY(!ids.empty());

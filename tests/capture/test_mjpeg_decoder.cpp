@@ -137,8 +137,15 @@ void TestMjpegDecoder::decodes_with_the_given_colorimetry()
     const std::vector<uint8_t> jpeg = compress(want, c, subsamp);
     QVERIFY(!jpeg.empty());
     MjpegDecoder dec;
-    Frame got;
-    QVERIFY(dec.decode(jpeg.data(), jpeg.size(), c, got));
+    CardFrame planes;
+    QVERIFY(dec.decode(jpeg.data(), jpeg.size(), c, planes));
+    // The picture's own planes, carrying the colorimetry they are to be decoded with.
+    const PixelFormat format = subsamp == TJSAMP_420 ? PixelFormat::Yuv420
+        : subsamp == TJSAMP_422                      ? PixelFormat::Yuv422
+                                                     : PixelFormat::Yuv444;
+    QCOMPARE(int(planes.format), int(format));
+    QVERIFY(planes.colours == c);
+    const Frame got = decode_frame(planes);
     QCOMPARE(got.size(), want.size());
     QCOMPARE(got.type(), CV_8UC3);
     QVERIFY2(ref::max_difference(got, want) <= 2,
@@ -176,14 +183,14 @@ void TestMjpegDecoder::rejects_damaged_pictures()
 {
     QFETCH(QByteArray, data);
     MjpegDecoder dec;
-    Frame out;
+    CardFrame out;
     QVERIFY(!dec.decode(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()),
                         {}, out));
     QVERIFY(out.empty());
     const cv::Mat pic = tiles(96, 64, false, 3);
     const std::vector<uint8_t> j = compress(pic, {}, TJSAMP_422);
     QVERIFY(dec.decode(j.data(), j.size(), {}, out));
-    QVERIFY(ref::max_difference(out, pic) <= 2);
+    QVERIFY(ref::max_difference(decode_frame(out), pic) <= 2);
 }
 
 void TestMjpegDecoder::accepts_what_cards_leave_around_a_whole_picture_data()
@@ -205,14 +212,14 @@ void TestMjpegDecoder::accepts_what_cards_leave_around_a_whole_picture()
 {
     QFETCH(QByteArray, data);
     MjpegDecoder dec;
-    Frame out;
+    CardFrame out;
     QVERIFY(dec.decode(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()), {},
                        out));
-    QVERIFY(ref::max_difference(out, tiles(96, 64, false, 4)) <= 2);
+    QVERIFY(ref::max_difference(decode_frame(out), tiles(96, 64, false, 4)) <= 2);
 }
 
-// The planes sized for one picture serve the next of the same kind, and are sized again when a
-// card changes mode; every frame is a fresh one.
+// A card that changes mode gets planes of the new size and subsampling; every frame is a fresh
+// one, untouched by the pictures decoded after it.
 void TestMjpegDecoder::follows_changes_of_size_and_subsampling()
 {
     const Colorimetry c {YuvMatrix::Bt709, YuvRange::Limited};
@@ -220,22 +227,22 @@ void TestMjpegDecoder::follows_changes_of_size_and_subsampling()
     const std::vector<uint8_t> ja = compress(a, c, TJSAMP_422), jb = compress(b, c, TJSAMP_420),
                                jg = compress(b, c, TJSAMP_GRAY);
     MjpegDecoder dec;
-    Frame out;
-    std::vector<Frame> held;
+    CardFrame out;
+    std::vector<CardFrame> held;
     const std::pair<const std::vector<uint8_t> *, const cv::Mat *> seq[]
         = {{&ja, &a}, {&ja, &a}, {&jb, &b}, {&ja, &a}, {&jb, &b}};
     for (const auto &[jpeg, want] : seq) {
         QVERIFY(dec.decode(jpeg->data(), jpeg->size(), c, out));
-        QVERIFY(ref::max_difference(out, *want) <= 2);
-        for (const Frame &f : held)
-            QVERIFY(f.data != out.data);
+        QVERIFY(ref::max_difference(decode_frame(out), *want) <= 2);
+        for (const CardFrame &f : held)
+            QVERIFY(f.storage.data != out.storage.data);
         held.push_back(out);
     }
     QVERIFY(dec.decode(jg.data(), jg.size(), c, out));
     QCOMPARE(out.size(), b.size());
     // The first frames handed on are untouched by all that followed.
-    QVERIFY(ref::max_difference(held[0], a) <= 2);
-    QVERIFY(ref::max_difference(held[2], b) <= 2);
+    QVERIFY(ref::max_difference(decode_frame(held[0]), a) <= 2);
+    QVERIFY(ref::max_difference(decode_frame(held[2]), b) <= 2);
 }
 
 QTEST_APPLESS_MAIN(TestMjpegDecoder)

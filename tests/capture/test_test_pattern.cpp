@@ -113,17 +113,18 @@ void TestTestPattern::reads_fresh_frames_of_the_configured_size()
 {
     ManualClock clock(10.0);
     TestPattern p(352, 288, 500, clock.clock());
-    Frame a, b;
+    CardFrame a, b;
     QVERIFY(p.read(a));
-    Frame keep = a; // a published frame is shared, never written
+    const Frame keep = a.bgr(); // a published frame is shared, never written
     clock.advance(1.0);
     QVERIFY(p.read(b));
-    QCOMPARE(b.cols, 352);
-    QCOMPARE(b.rows, 288);
-    QVERIFY(a.data != b.data);
+    QVERIFY(b.is_bgr());
+    QCOMPARE(b.width, 352);
+    QCOMPARE(b.height, 288);
+    QVERIFY(a.storage.data != b.storage.data);
     // The second read shows t = 1 s: its red channel differs from the first one's (t = 0).
     QCOMPARE(int(keep.at<cv::Vec3b>(0, 0)[2]), 127);
-    QCOMPARE(int(b.at<cv::Vec3b>(0, 0)[2]), int(127 + 127 * std::sin(1.0)));
+    QCOMPARE(int(b.bgr().at<cv::Vec3b>(0, 0)[2]), int(127 + 127 * std::sin(1.0)));
 }
 
 void TestTestPattern::matches_the_plain_drawing_data()

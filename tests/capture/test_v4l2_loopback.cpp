@@ -5,6 +5,7 @@
 #include "capture/card_modes.h"
 #include "capture/v4l2_modes.h"
 #include "capture/v4l2_source.h"
+#include "capture/yuv_decode.h"
 #include "support/v4l2_nodes.h"
 
 #include <QProcess>
@@ -26,12 +27,22 @@ double thread_cpu_s()
     return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-bool read_one(V4l2Source &s, Frame &f, int tries = 60)
+bool read_one(V4l2Source &s, CardFrame &f, int tries = 60)
 {
     for (int i = 0; i < tries; ++i)
         if (s.read(f))
             return true;
     return false;
+}
+
+// The same, decoded as the screen shows it.
+bool read_one(V4l2Source &s, Frame &f, int tries = 60)
+{
+    CardFrame card;
+    if (!read_one(s, card, tries))
+        return false;
+    f = decode_frame(card);
+    return true;
 }
 
 } // namespace
@@ -102,11 +113,12 @@ void TestV4l2Loopback::a_motion_jpeg_card_is_read_in_its_format()
         QCOMPARE(f.type(), CV_8UC3);
 
         int frames = 0;
+        CardFrame planes;
         const double cpu0 = thread_cpu_s();
         for (int i = 0; i < 300 && frames < 10; ++i)
-            frames += src.read(f) ? 1 : 0;
+            frames += src.read(planes) ? 1 : 0;
         QVERIFY(frames > 0);
-        qInfo("capture thread, MJPG 1920x1080: %.2f ms of processor per frame",
+        qInfo("capture thread, MJPG 1920x1080 to its planes: %.2f ms of processor per frame",
               (thread_cpu_s() - cpu0) / frames * 1000.0);
     }
 

@@ -78,12 +78,22 @@ double thread_cpu_s()
 }
 
 // Reads until a frame comes, at most `tries` reads.
-bool read_one(V4l2Source &s, Frame &f, int tries = 40)
+bool read_one(V4l2Source &s, CardFrame &f, int tries = 40)
 {
     for (int i = 0; i < tries; ++i)
         if (s.read(f))
             return true;
     return false;
+}
+
+// The same, decoded as the screen shows it.
+bool read_one(V4l2Source &s, Frame &f, int tries = 40)
+{
+    CardFrame card;
+    if (!read_one(s, card, tries))
+        return false;
+    f = decode_frame(card);
+    return true;
 }
 
 } // namespace
@@ -155,15 +165,18 @@ void TestV4l2Vivid::the_format_asked_for_is_granted_and_frames_follow()
 
     double last_t = 0.0;
     for (int i = 0; i < 3; ++i) {
-        Frame f;
+        CardFrame f;
         QVERIFY(read_one(src, f));
-        QCOMPARE(f.cols, width);
-        QCOMPARE(f.rows, height);
-        QCOMPARE(f.type(), CV_8UC3);
-        QVERIFY(f.isContinuous());
+        QCOMPARE(f.width, width);
+        QCOMPARE(f.height, height);
+        // In the card's own format, with the colours it is to be decoded with.
+        QCOMPARE(int(f.format), int(codec == "NV12" ? PixelFormat::Nv12 : PixelFormat::Yuyv));
+        QVERIFY(f.colours == src.colours());
+        QCOMPARE(decode_frame(f).size(), cv::Size(width, height));
         // Stamped by the driver on the program's clock, before it was read, each after the last.
         const std::optional<double> t = src.frame_time();
         QVERIFY(t.has_value());
+        QCOMPARE(f.time, t);
         QVERIFY(*t <= monotonic_now());
         QVERIFY(*t > last_t);
         last_t = *t;
@@ -271,7 +284,7 @@ void TestV4l2Vivid::an_hdmi_input_follows_its_source_to_a_new_size()
     QCOMPARE(src.granted()->width, 1920);
     QCOMPARE(src.granted()->height, 1080);
     QCOMPARE(std::lround(src.driver_fps()), 60L);
-    Frame f;
+    CardFrame f;
     QVERIFY(read_one(src, f));
     QCOMPARE(f.size(), cv::Size(1920, 1080));
 
@@ -287,8 +300,8 @@ void TestV4l2Vivid::an_hdmi_input_follows_its_source_to_a_new_size()
     QVERIFY2(followed,
              qPrintable(QStringLiteral("%1 frames, last %2x%3, granted %4x%5, gone %6, held %7; %8")
                             .arg(got)
-                            .arg(f.cols)
-                            .arg(f.rows)
+                            .arg(f.width)
+                            .arg(f.height)
                             .arg(src.granted()->width)
                             .arg(src.granted()->height)
                             .arg(src.gone())
@@ -356,30 +369,31 @@ void TestV4l2Vivid::the_worker_runs_the_card_through_the_module()
 void TestV4l2Vivid::cost_per_frame()
 {
     // What the capture thread spends per frame (its own processor time: the waits cost none),
-    // from the wait to the converted frame. Printed, not judged.
+    // from the wait to the frame handed on, a copy of the card's buffer. Printed, not judged.
     for (const char *codec : {"YUY2", "NV12"}) {
         V4l2Source src(config(_index, codec, 1920, 1080, 5));
-        Frame f;
+        CardFrame f;
         QVERIFY(read_one(src, f));
         int frames = 0;
         const double cpu0 = thread_cpu_s();
         while (frames < 10)
             frames += src.read(f) ? 1 : 0;
         const double per_frame_ms = (thread_cpu_s() - cpu0) / frames * 1000.0;
-        // The colour decode alone, on a picture of the same size, for the share of the driver's
-        // part (the wait, the buffers' round trip) in the above.
+        // The colour decode that the thread no longer does (the display pass does it on the
+        // way), on a picture of the same size.
         const std::vector<uint8_t> picture(size_t(1920) * 1080 * 2, 128);
+        Frame decoded;
         const double dec0 = thread_cpu_s();
         for (int i = 0; i < 10; ++i) {
             if (std::strcmp(codec, "YUY2") == 0)
-                decode_yuyv(picture.data(), 3840, 1920, 1080, Colorimetry {}, f);
+                decode_yuyv(picture.data(), 3840, 1920, 1080, Colorimetry {}, decoded);
             else
                 decode_nv12(picture.data(), 1920, picture.data() + 1920 * 1080, 1920, 1920, 1080,
-                            Colorimetry {}, f);
+                            Colorimetry {}, decoded);
         }
         const double decode_ms = (thread_cpu_s() - dec0) / 10 * 1000.0;
-        qInfo("capture thread, %s 1920x1080: %.2f ms of processor per frame, of which the colour "
-              "decode %.2f ms",
+        qInfo("capture thread, %s 1920x1080: %.2f ms of processor per frame; a decode to BGR "
+              "would add %.2f ms",
               codec, per_frame_ms, decode_ms);
     }
 }

@@ -4,8 +4,8 @@
 // decode benchmark to hold the fixed-point decode against: the same chroma samples placed the
 // same way (yuv_decode.h), every step exact until the final rounding.
 
-#include "capture/colorimetry.h"
 #include "capture/yuv_decode.h"
+#include "common/colorimetry.h"
 
 #include <opencv2/core.hpp>
 

@@ -59,7 +59,7 @@ class FakeSource : public FrameSource
 public:
     explicit FakeSource(std::shared_ptr<SourceControl> c) : _c(std::move(c)) { }
 
-    bool read(Frame &out) override
+    bool read(CardFrame &out) override
     {
         ++_c->reads;
         // Pace the loop like a device would, so a test's worker does not spin.

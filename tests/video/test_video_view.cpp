@@ -124,7 +124,7 @@ void TestVideoView::frame_of_the_view_size_is_not_scaled()
     Frame f(360, 640, CV_8UC3);
     cv::randu(f, 0, 256);
     v.set_frame(f);
-    QCOMPARE(v.source_frame().data, f.data);
+    QCOMPARE(v.source_frame().storage.data, f.data);
     // Only laid out as painting copies it: the same bytes with an opaque fourth one.
     Frame want;
     cv::cvtColor(f, want, cv::COLOR_BGR2BGRA);
@@ -149,7 +149,7 @@ void TestVideoView::adjustment_applies_to_the_display_frame_only()
     QVERIFY(v.display_frame().data != f.data);
     QCOMPARE(v.display_frame().at<cv::Vec4b>(10, 10), cv::Vec4b(64, 64, 64, 255));
     QCOMPARE(f.at<cv::Vec3b>(10, 10), cv::Vec3b(0, 0, 0));
-    QCOMPARE(v.source_frame().data, f.data);
+    QCOMPARE(v.source_frame().storage.data, f.data);
 
     // Neutral again: no table, no blend, the frame is shown as it is.
     v.set_adjust(0, 1.0, 1.0);
@@ -166,7 +166,7 @@ void TestVideoView::tiny_view_ignores_frames()
     v.resize(2, 360);
     const Frame g = solid(64, 36, cv::Scalar(7, 7, 7));
     v.set_frame(g);
-    QCOMPARE(v.source_frame().data, f.data); // nothing changed, not even the source
+    QCOMPARE(v.source_frame().storage.data, f.data); // nothing changed, not even the source
 }
 
 void TestVideoView::resize_rescales_the_last_frame()
@@ -289,7 +289,7 @@ void TestVideoView::backdrop_of_an_enlarged_picture()
     v.set_blur(true);
     v.set_frame(src);
     QVERIFY(v.backdrop());
-    QVERIFY(v.display_frame().total() > v.source_frame().total());
+    QVERIFY(int64_t(v.display_frame().total()) > v.source_frame().pixels());
     const QImage got = v.backdrop()->copy();
 
     Frame display_bgr;
@@ -446,7 +446,7 @@ void TestVideoView::switching_the_scaling_shows_the_last_frame_at_once()
 
     v.set_scaling(Scaling::Pixels);
     QCOMPARE(v.picture_geometry(), QRectF(320, 60, 1280, 960));
-    QCOMPARE(v.source_frame().data, f.data);
+    QCOMPARE(v.source_frame().storage.data, f.data);
     QCOMPARE(v.backdrop_version(), built + 1); // within the interval: rebuilt all the same
     QCOMPARE(v.veil(), 0.0);
     QVERIFY(!v.veil_tween().running());

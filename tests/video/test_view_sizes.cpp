@@ -103,7 +103,7 @@ void TestViewSizes::unusual_sizes_are_letterboxed()
     QCOMPARE(v.display_frame().cols, picture.width());
     QCOMPARE(v.display_frame().rows, picture.height());
     QVERIFY(v.display_frame().isContinuous());
-    QCOMPARE(v.source_frame().data, f.data);
+    QCOMPARE(v.source_frame().storage.data, f.data);
 
     // Painted: red in the picture's middle, black beside it when there is a bar.
     const QImage shot = v.grab().toImage();
@@ -171,11 +171,11 @@ void TestViewSizes::shrinking_under_three_pixels_keeps_the_picture_until_it_grow
     QCOMPARE(v.display_frame().data, shown);
     QCOMPARE(v.picture_geometry(), QRectF(0, 0, 640, 360));
     v.set_frame(red_frame(QSize(7680, 4320), false));
-    QCOMPARE(v.source_frame().data, f.data);
+    QCOMPARE(v.source_frame().storage.data, f.data);
 
     v.resize(321, 180);
     QTRY_COMPARE(v.size(), QSize(321, 180));
-    QCOMPARE(v.source_frame().data, f.data);
+    QCOMPARE(v.source_frame().storage.data, f.data);
     QCOMPARE(v.picture_geometry(), QRectF(0, 0, 320, 180));
 }
 

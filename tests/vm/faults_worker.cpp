@@ -8,6 +8,7 @@
 // --modules vivid): without a vivid node it fails.
 #include "capture/capture_thread.h"
 #include "capture/device_module.h"
+#include "capture/yuv_decode.h"
 #include "common/monotonic_clock.h"
 #include "support/statuses.h"
 #include "support/v4l2_nodes.h"
@@ -261,7 +262,7 @@ void TestFaults::a_refused_stream_start_is_recovered_from()
     w.configure(_index, 1280, 720, FPS, "YUY2", "DSHOW", "vivid");
     QTRY_COMPARE_WITH_TIMEOUT(st.count(SIGNAL_OK_720), 1, 10000);
     wait_s(0.5);
-    const Frame clean = w.latest().frame;
+    const Frame clean = decode_frame(w.latest().frame);
     w.configure(_index, 640, 360, FPS, "YUY2", "DSHOW", "vivid");
     QTRY_COMPARE_WITH_TIMEOUT(st.count(SIGNAL_OK), 2, 10000);
 
@@ -284,7 +285,7 @@ void TestFaults::a_refused_stream_start_is_recovered_from()
     QVERIFY2(pub.count_since(t1) >= 5, qPrintable(QString::number(pub.count_since(t1))));
 
     // Back in the same colours: the card read as before, not some other way.
-    const Frame recovered = w.latest().frame;
+    const Frame recovered = decode_frame(w.latest().frame);
     QCOMPARE(recovered.size(), clean.size());
     const int diff = bars_diff(recovered, clean);
     qInfo("the bars after the recovery differ from a plain opening's by %d levels", diff);

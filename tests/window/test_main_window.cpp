@@ -62,8 +62,8 @@ void TestMainWindow::a_frame_is_shown_once_per_id()
     r.w->_tick();
     QCOMPARE(r.w->_last_id, id);
     QCOMPARE(r.w->_shown, 1);
-    QCOMPARE(r.w->view->source_frame().data, r.w->capture->latest().frame.data);
-    QCOMPARE(r.w->_last_raw.data, r.w->capture->latest().frame.data);
+    QCOMPARE(r.w->view->source_frame().storage.data, r.w->capture->latest().frame.storage.data);
+    QCOMPARE(r.w->_last_raw.storage.data, r.w->capture->latest().frame.storage.data);
 
     r.w->_tick(); // same id: nothing new
     r.w->_tick();
@@ -254,7 +254,7 @@ void TestMainWindow::a_stored_frame_wakes_the_pump()
     QVERIFY(stored.count() >= 1);
     QCOMPARE(r.w->_last_id, id);
     QVERIFY(r.w->_shown >= 1 && r.w->_shown <= stored.count());
-    QCOMPARE(r.w->view->source_frame().data, r.w->capture->latest().frame.data);
+    QCOMPARE(r.w->view->source_frame().storage.data, r.w->capture->latest().frame.storage.data);
     QCOMPARE(r.w->_latency_ms.size(), size_t(r.w->_shown));
     QVERIFY(r.w->_latency_ms.back() < 4.0); // taken before the clock moved on
     QVERIFY(!r.w->_await_t); // the first frame after the start lifts the veil

@@ -48,7 +48,7 @@ public:
     StuckSource(std::atomic<bool> *block, std::atomic<bool> *blocked)
         : _block(block), _blocked(blocked)
     { }
-    bool read(Frame &out) override
+    bool read(CardFrame &out) override
     {
         if (*_block && ++_reads >= 5) {
             *_blocked = true;
@@ -307,7 +307,7 @@ void TestWindowFaults::screenshot_into_a_folder_that_cannot_be_written()
     // next screenshot is written.
     rig.ctl->set_marker(77);
     rig.show_frame();
-    QCOMPARE(w.view->source_frame().at<cv::Vec3b>(0, 0)[0], uchar(77));
+    QCOMPARE(w.view->source_frame().bgr().at<cv::Vec3b>(0, 0)[0], uchar(77));
     if (!file.isEmpty())
         QVERIFY(QFile::remove(home.filePath(file)));
     else if (!link.isEmpty())

@@ -461,7 +461,7 @@ void TestWindowPanel::sliders_reach_the_pipe_and_the_view()
     MainWindow &w = r.open();
     r.ctl->set_marker(100);
     r.show_frame();
-    const Frame raw = w._last_raw;
+    const Frame raw = w._last_raw.bgr();
     const uchar shown = w.view->display_frame().at<cv::Vec4b>(0, 0)[0];
 
     w.sl_vol->setValue(40);
@@ -475,7 +475,7 @@ void TestWindowPanel::sliders_reach_the_pipe_and_the_view()
     // for screenshots.
     w.sl_bright->setValue(50);
     QCOMPARE(w.bright, 50);
-    QCOMPARE(w._last_raw.data, raw.data);
+    QCOMPARE(w._last_raw.storage.data, raw.data);
     QCOMPARE(raw.at<cv::Vec3b>(0, 0)[0], uchar(100));
     QVERIFY(w.view->display_frame().at<cv::Vec4b>(0, 0)[0] > shown);
     w.sl_contrast->setValue(130);

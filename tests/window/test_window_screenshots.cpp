@@ -203,7 +203,7 @@ void TestWindowScreenshots::the_picture_goes_on_while_a_shot_is_written()
     // Held in the store: the GUI thread shows the next frames meanwhile, and says nothing yet.
     r.ctl->set_marker(77);
     r.show_frame();
-    QCOMPARE(w.view->source_frame().at<cv::Vec3b>(0, 0)[0], uchar(77));
+    QCOMPARE(w.view->source_frame().bgr().at<cv::Vec3b>(0, 0)[0], uchar(77));
     QCOMPARE(w.status_label->text(), status);
     QVERIFY(w.toast->text().isEmpty());
     QVERIFY(!QFile::exists(QDir(r.pictures()).filePath(SHOT)));

@@ -54,7 +54,7 @@ class PacedSource : public FakeSource
 {
 public:
     using FakeSource::FakeSource;
-    bool read(Frame &out) override
+    bool read(CardFrame &out) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
         return FakeSource::read(out);
