@@ -8,6 +8,7 @@
 //   bench_display [runs [screens]]   (default 200; QT_QPA_PLATFORM=offscreen for no screen;
 //   "screens" prints the table of screens alone, "pixels" that of "Pixels nets", "glass" the
 //   backdrop and glass at 1080p and 4K)
+#include "capture/yuv_decode.h"
 #include "ui/glass_panel.h"
 #include "ui/glass_surface.h"
 #include "video/display_kernels.h"
@@ -72,6 +73,57 @@ std::vector<Frame> sources(int w, int h, size_t count = FRAMES)
         out.push_back(f);
     }
     return out;
+}
+
+// The same pictures as a card sends them, YUYV or NV12 (BT.709, limited range), each in a buffer
+// of its own as a driver's ring holds them.
+std::vector<CardFrame> card_sources(PixelFormat format, int w, int h, size_t count)
+{
+    const Colorimetry c {YuvMatrix::Bt709, YuvRange::Limited};
+    std::vector<CardFrame> out;
+    for (const Frame &bgr : sources(w, h, count)) {
+        cv::Mat i420; // planes Y, U, V one after the other, chroma at half size
+        cv::cvtColor(bgr, i420, cv::COLOR_BGR2YUV_I420);
+        const uint8_t *y = i420.data, *u = y + size_t(w) * h, *v = u + size_t(w / 2) * (h / 2);
+        CardFrame f = allocate_card_frame(format, w, h, c, 1);
+        uint8_t *d0 = const_cast<uint8_t *>(f.plane[0]);
+        for (int r = 0; r < h; ++r) {
+            const uint8_t *ys = y + size_t(r) * w, *us = u + size_t(r / 2) * (w / 2),
+                          *vs = v + size_t(r / 2) * (w / 2);
+            if (format == PixelFormat::Yuyv) {
+                uint8_t *d = d0 + size_t(r) * f.stride[0];
+                for (int x = 0; x < w / 2; ++x) {
+                    d[4 * x] = ys[2 * x];
+                    d[4 * x + 1] = us[x];
+                    d[4 * x + 2] = ys[2 * x + 1];
+                    d[4 * x + 3] = vs[x];
+                }
+            } else {
+                std::memcpy(d0 + size_t(r) * f.stride[0], ys, size_t(w));
+                if (r % 2 == 0) {
+                    uint8_t *d = const_cast<uint8_t *>(f.plane[1]) + size_t(r / 2) * f.stride[1];
+                    for (int x = 0; x < w / 2; ++x) {
+                        d[2 * x] = us[x];
+                        d[2 * x + 1] = vs[x];
+                    }
+                }
+            }
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+// What the capture thread hands on: the driver's buffer copied into fresh memory.
+CardFrame taken(const CardFrame &buffer)
+{
+    CardFrame f = buffer;
+    f.storage = cv::Mat(1, int(buffer.storage.total()), CV_8U);
+    std::memcpy(f.storage.data, buffer.storage.data, buffer.storage.total());
+    for (int i = 0; i < 3; ++i)
+        if (buffer.plane[i])
+            f.plane[i] = f.storage.data + (buffer.plane[i] - buffer.storage.data);
+    return f;
 }
 
 // `prepare`, when given, runs before each timed run, outside the time.
@@ -219,7 +271,8 @@ void display_path(const char *name, QSize src_size, QSize view_size, Adjust a, i
 // source frame (3 bytes a pixel) and the painted frame (4 bytes a pixel); beside it the same with
 // nothing adjusted, the same with the frames and the memcpy's buffers read from memory, the share
 // that adjusting and writing the picture's pixels takes alone, and the same frame scaled by
-// cv::resize and then made by the display pass, as the view did before it scaled in its own pass.
+// cv::resize and then made by the display pass, as the view did before it scaled in its own pass;
+// then the same sizes from a card's YUYV and NV12 buffers, decoded in the pass.
 void screens(int runs)
 {
     struct Case
@@ -275,6 +328,40 @@ void screens(int runs)
                 runs, src,
                 [&](int i) { display_pass(scale_for_display(src[size_t(i % FRAMES)], b), moved); },
                 painted));
+        // A card's own formats, read from memory as a frame the driver has just filled: the
+        // copy the capture thread makes of the driver's buffer, then set_frame and the paint,
+        // which decodes on the way; against one memcpy of the larger of the card's buffer and
+        // the painted frame, from memory too. Beside it the pass and paint alone.
+        for (const PixelFormat format : {PixelFormat::Yuyv, PixelFormat::Nv12}) {
+            const char *fname = format == PixelFormat::Yuyv ? "YUYV" : "NV12";
+            const size_t bytes = format == PixelFormat::Yuyv
+                ? size_t(c.from.width()) * size_t(c.from.height()) * 2
+                : size_t(c.from.width()) * size_t(c.from.height()) * 3 / 2;
+            const std::vector<CardFrame> cards
+                = card_sources(format, c.from.width(), c.from.height(), past_cache(bytes));
+            std::vector<Frame> buffers;
+            for (const CardFrame &f : cards)
+                buffers.push_back(f.storage);
+            Rig card_rig(c.to.width(), c.to.height(), MOVED);
+            std::snprintf(name, sizeof name, "  %s, card's buffer to pixels", fname);
+            row(name,
+                paired_ms(
+                    runs, buffers,
+                    [&](int i) {
+                        card_rig.view.set_frame(taken(cards[size_t(i) % cards.size()]));
+                        card_rig.paint();
+                    },
+                    painted));
+            std::snprintf(name, sizeof name, "  %s, the pass and paint alone", fname);
+            row(name,
+                paired_ms(
+                    runs, buffers,
+                    [&](int i) {
+                        card_rig.view.set_frame(cards[size_t(i) % cards.size()]);
+                        card_rig.paint();
+                    },
+                    painted));
+        }
     }
 }
 

@@ -28,14 +28,84 @@ uint8_t level(int channel)
     return uint8_t(std::clamp(channel >> 6, 0, 255));
 }
 
-// One pixel from its luma and its doubled chroma (yuv_kernels.h).
-inline void put(uint8_t *d, int y, int cb2, int cr2, const YuvCoefficients &k)
+// Where a row's pixels go: B G R from pixel 0 of a row, or three planes.
+struct Packed
+{
+    uint8_t *dst;
+    void operator()(int x, uint8_t b, uint8_t g, uint8_t r) const
+    {
+        uint8_t *d = dst + 3 * size_t(x);
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+    }
+};
+
+struct Planes
+{
+    uint8_t *const *planes;
+    void operator()(int x, uint8_t b, uint8_t g, uint8_t r) const
+    {
+        planes[0][x] = b;
+        planes[1][x] = g;
+        planes[2][x] = r;
+    }
+};
+
+// Pixel x from its luma and its doubled chroma (yuv_kernels.h).
+template<class Out>
+inline void put(const Out &out, int x, int y, int cb2, int cr2, const YuvCoefficients &k)
 {
     const int yt = mulhrs(y << 7, k.ky) + k.y_add;
     const int u = (cb2 - 256) * 128, v = (cr2 - 256) * 128;
-    d[0] = level(sat16(yt + mulhrs(u, k.b_u)));
-    d[1] = level(sat16(yt + sat16(mulhrs(u, k.g_u) + mulhrs(v, k.g_v))));
-    d[2] = level(sat16(yt + mulhrs(v, k.r_v)));
+    out(x, level(sat16(yt + mulhrs(u, k.b_u))),
+        level(sat16(yt + sat16(mulhrs(u, k.g_u) + mulhrs(v, k.g_v)))),
+        level(sat16(yt + mulhrs(v, k.r_v))));
+}
+
+template<class Out>
+void yuyv_row(const uint8_t *src, const Out &out, int x0, int width, const YuvCoefficients &k)
+{
+    const int pairs = (width + 1) / 2;
+    for (int x = x0; x < width; ++x) {
+        const int i = x / 2;
+        const uint8_t *p = src + 4 * i;
+        int cb2 = 2 * p[1], cr2 = 2 * p[3];
+        if (x & 1) {
+            const uint8_t *n = i + 1 < pairs ? p + 4 : p;
+            cb2 = p[1] + n[1];
+            cr2 = p[3] + n[3];
+        }
+        put(out, x, p[2 * (x & 1)], cb2, cr2, k);
+    }
+}
+
+template<class Out>
+void nv12_row(const uint8_t *y, const uint8_t *uv, const Out &out, int x0, int width,
+              const YuvCoefficients &k)
+{
+    const int pairs = (width + 1) / 2;
+    for (int x = x0; x < width; ++x) {
+        const int i = x / 2;
+        const uint8_t *p = uv + 2 * i;
+        int cb2 = 2 * p[0], cr2 = 2 * p[1];
+        if (x & 1) {
+            const uint8_t *n = i + 1 < pairs ? p + 2 : p;
+            cb2 = p[0] + n[0];
+            cr2 = p[1] + n[1];
+        }
+        put(out, x, y[x], cb2, cr2, k);
+    }
+}
+
+template<class Out>
+void planar_row(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, const Out &out, int x0,
+                int width, bool half, const YuvCoefficients &k)
+{
+    for (int x = x0; x < width; ++x) {
+        const int i = half ? x / 2 : x;
+        put(out, x, y[x], 2 * cb[i], 2 * cr[i], k);
+    }
 }
 
 std::atomic<bool> kernels_on {true};
@@ -72,44 +142,38 @@ YuvCoefficients yuv_coefficients(Colorimetry c)
 
 void yuyv_row_plain(const uint8_t *src, uint8_t *dst, int x0, int width, const YuvCoefficients &k)
 {
-    const int pairs = (width + 1) / 2;
-    for (int x = x0; x < width; ++x) {
-        const int i = x / 2;
-        const uint8_t *p = src + 4 * i;
-        int cb2 = 2 * p[1], cr2 = 2 * p[3];
-        if (x & 1) {
-            const uint8_t *n = i + 1 < pairs ? p + 4 : p;
-            cb2 = p[1] + n[1];
-            cr2 = p[3] + n[3];
-        }
-        put(dst + 3 * x, p[2 * (x & 1)], cb2, cr2, k);
-    }
+    yuyv_row(src, Packed {dst}, x0, width, k);
 }
 
 void nv12_row_plain(const uint8_t *y, const uint8_t *uv, uint8_t *dst, int x0, int width,
                     const YuvCoefficients &k)
 {
-    const int pairs = (width + 1) / 2;
-    for (int x = x0; x < width; ++x) {
-        const int i = x / 2;
-        const uint8_t *p = uv + 2 * i;
-        int cb2 = 2 * p[0], cr2 = 2 * p[1];
-        if (x & 1) {
-            const uint8_t *n = i + 1 < pairs ? p + 2 : p;
-            cb2 = p[0] + n[0];
-            cr2 = p[1] + n[1];
-        }
-        put(dst + 3 * x, y[x], cb2, cr2, k);
-    }
+    nv12_row(y, uv, Packed {dst}, x0, width, k);
 }
 
 void planar_row_plain(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, uint8_t *dst, int x0,
                       int width, bool half, const YuvCoefficients &k)
 {
-    for (int x = x0; x < width; ++x) {
-        const int i = half ? x / 2 : x;
-        put(dst + 3 * x, y[x], 2 * cb[i], 2 * cr[i], k);
-    }
+    planar_row(y, cb, cr, Packed {dst}, x0, width, half, k);
+}
+
+void yuyv_planes_plain(const uint8_t *src, uint8_t *const planes[3], int x0, int width,
+                       const YuvCoefficients &k)
+{
+    yuyv_row(src, Planes {planes}, x0, width, k);
+}
+
+void nv12_planes_plain(const uint8_t *y, const uint8_t *uv, uint8_t *const planes[3], int x0,
+                       int width, const YuvCoefficients &k)
+{
+    nv12_row(y, uv, Planes {planes}, x0, width, k);
+}
+
+void planar_planes_plain(const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
+                         uint8_t *const planes[3], int x0, int width, bool half,
+                         const YuvCoefficients &k)
+{
+    planar_row(y, cb, cr, Planes {planes}, x0, width, half, k);
 }
 
 bool yuv_kernels_available()
@@ -231,29 +295,26 @@ CardFrame allocate_card_frame(PixelFormat format, int width, int height, Colorim
     return f;
 }
 
-void decode_frame_row(const CardFrame &f, int y, int x0, int x1, uint8_t *row)
+namespace {
+
+// Row y of a YUV frame from column a (even) to `end`, through the rows for its format into `out`
+// (pixel x at its own x), vector steps first where the processor has them.
+template<class Vector, class Plain>
+void frame_row(const CardFrame &f, int y, int a, int end, const Vector &vector, const Plain &plain)
 {
-    // From an even column, so that pairs start where the frame's do, up to one pixel past x1
-    // (an odd pixel's chroma is the mean with the next pair's, which the row's end would
-    // otherwise leave out) and no further than the frame.
-    const int a = x0 & ~1;
-    const int end = std::min(f.width, x1 + 1);
-    if (a >= end)
-        return;
     const int n = end - a;
     const YuvCoefficients k = yuv_coefficients(f.colours);
     const bool fast = yuv_kernels_available();
-    uint8_t *d = row + 3 * size_t(a);
     switch (f.format) {
     case PixelFormat::Yuyv: {
         const uint8_t *s = f.plane[0] + ptrdiff_t(y) * f.stride[0] + 2 * a;
-        yuyv_row_plain(s, d, fast ? yuyv_row_avx2(s, d, n, k) : 0, n, k);
+        plain.yuyv(s, fast ? vector.yuyv(s, n, k) : 0, n, k);
         return;
     }
     case PixelFormat::Nv12: {
         const uint8_t *ys = f.plane[0] + ptrdiff_t(y) * f.stride[0] + a;
         const uint8_t *uvs = f.plane[1] + ptrdiff_t(y / 2) * f.stride[1] + a;
-        nv12_row_plain(ys, uvs, d, fast ? nv12_row_avx2(ys, uvs, d, n, k) : 0, n, k);
+        plain.nv12(ys, uvs, fast ? vector.nv12(ys, uvs, n, k) : 0, n, k);
         return;
     }
     case PixelFormat::Yuv420:
@@ -265,15 +326,119 @@ void decode_frame_row(const CardFrame &f, int y, int x0, int x1, uint8_t *row)
         const uint8_t *ys = f.plane[0] + ptrdiff_t(y) * f.stride[0] + a;
         const uint8_t *cb = f.plane[1] + ptrdiff_t(cy) * f.stride[1] + cx;
         const uint8_t *cr = f.plane[2] + ptrdiff_t(cy) * f.stride[2] + cx;
-        const int done = fast ? planar_row_avx2(ys, cb, cr, d, n, half, k) : 0;
-        planar_row_plain(ys, cb, cr, d, done, n, half, k);
+        plain.planar(ys, cb, cr, fast ? vector.planar(ys, cb, cr, n, half, k) : 0, n, half, k);
         return;
     }
     case PixelFormat::Bgr:
+        return;
+    }
+}
+
+} // namespace
+
+void decode_frame_row(const CardFrame &f, int y, int x0, int x1, uint8_t *row)
+{
+    if (f.is_bgr()) {
         std::memcpy(row + 3 * size_t(x0), f.plane[0] + ptrdiff_t(y) * f.stride[0] + 3 * x0,
                     3 * size_t(x1 - x0));
         return;
     }
+    // From an even column, so that pairs start where the frame's do, up to one pixel past x1
+    // (an odd pixel's chroma is the mean with the next pair's, which the row's end would
+    // otherwise leave out) and no further than the frame.
+    const int a = x0 & ~1;
+    const int end = std::min(f.width, x1 + 1);
+    if (a >= end)
+        return;
+    uint8_t *d = row + 3 * size_t(a);
+    struct
+    {
+        uint8_t *d;
+        int yuyv(const uint8_t *s, int n, const YuvCoefficients &k) const
+        {
+            return yuyv_row_avx2(s, d, n, k);
+        }
+        int nv12(const uint8_t *y, const uint8_t *uv, int n, const YuvCoefficients &k) const
+        {
+            return nv12_row_avx2(y, uv, d, n, k);
+        }
+        int planar(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int n, bool half,
+                   const YuvCoefficients &k) const
+        {
+            return planar_row_avx2(y, cb, cr, d, n, half, k);
+        }
+    } vector {d};
+    struct
+    {
+        uint8_t *d;
+        void yuyv(const uint8_t *s, int x0, int n, const YuvCoefficients &k) const
+        {
+            yuyv_row_plain(s, d, x0, n, k);
+        }
+        void nv12(const uint8_t *y, const uint8_t *uv, int x0, int n,
+                  const YuvCoefficients &k) const
+        {
+            nv12_row_plain(y, uv, d, x0, n, k);
+        }
+        void planar(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int x0, int n,
+                    bool half, const YuvCoefficients &k) const
+        {
+            planar_row_plain(y, cb, cr, d, x0, n, half, k);
+        }
+    } plain {d};
+    frame_row(f, y, a, end, vector, plain);
+}
+
+void decode_frame_row_planes(const CardFrame &f, int y, int x0, int x1, uint8_t *const planes[3])
+{
+    if (f.is_bgr()) {
+        const uint8_t *s = f.plane[0] + ptrdiff_t(y) * f.stride[0];
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c)
+                planes[c][x] = s[3 * x + c];
+        return;
+    }
+    const int a = x0 & ~1;
+    const int end = std::min(f.width, x1 + 1);
+    if (a >= end)
+        return;
+    uint8_t *const at[3] = {planes[0] + a, planes[1] + a, planes[2] + a};
+    struct
+    {
+        uint8_t *const *p;
+        int yuyv(const uint8_t *s, int n, const YuvCoefficients &k) const
+        {
+            return yuyv_planes_avx2(s, p, n, k);
+        }
+        int nv12(const uint8_t *y, const uint8_t *uv, int n, const YuvCoefficients &k) const
+        {
+            return nv12_planes_avx2(y, uv, p, n, k);
+        }
+        int planar(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int n, bool half,
+                   const YuvCoefficients &k) const
+        {
+            return planar_planes_avx2(y, cb, cr, p, n, half, k);
+        }
+    } vector {at};
+    struct
+    {
+        uint8_t *const *p;
+        void yuyv(const uint8_t *s, int x0, int n, const YuvCoefficients &k) const
+        {
+            yuyv_planes_plain(s, p, x0, n, k);
+        }
+        void nv12(const uint8_t *y, const uint8_t *uv, int x0, int n,
+                  const YuvCoefficients &k) const
+        {
+            nv12_planes_plain(y, uv, p, x0, n, k);
+        }
+        void planar(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int x0, int n,
+                    bool half, const YuvCoefficients &k) const
+        {
+            planar_planes_plain(y, cb, cr, p, x0, n, half, k);
+        }
+    } plain {at};
+    frame_row(f, y, a, end, vector, plain);
 }
 
 Frame decode_frame(const CardFrame &f)

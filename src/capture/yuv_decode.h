@@ -54,6 +54,9 @@ Frame decode_frame(const CardFrame &f);
 // written too (from the even column at or before x0, up to x1 + 1), never outside the row's
 // width; `row` holds 3·width bytes.
 void decode_frame_row(const CardFrame &f, int y, int x0, int x1, uint8_t *row);
+// The same pixels into three planes, B, G and R: channel c of pixel x at planes[c][x], with the
+// same few pixels beside them.
+void decode_frame_row_planes(const CardFrame &f, int y, int x0, int x1, uint8_t *const planes[3]);
 
 // A frame of `format` and that size in fresh memory, its planes laid out one after the other in
 // `storage` with rows of `align`-byte multiples (the vector rows read whole steps), for a source

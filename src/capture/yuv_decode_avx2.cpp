@@ -53,8 +53,10 @@ ORLAVO_AVX2 Consts consts(const YuvCoefficients &k)
 }
 
 // Sixteen pixels from their luma and doubled chroma on 16-bit lanes, pixels 0–7 in the low half
-// and 8–15 in the high one, to 48 bytes of B G R.
-ORLAVO_AVX2 inline void put16(__m256i y, __m256i cb2, __m256i cr2, uint8_t *dst, const Consts &c)
+// and 8–15 in the high one: B and G packed to bytes, per half B0–B7 G0–G7, and R, per half
+// R0–R7 twice.
+ORLAVO_AVX2 inline void levels16(__m256i y, __m256i cb2, __m256i cr2, const Consts &c, __m256i &bg,
+                                 __m256i &r8)
 {
     const __m256i yt
         = _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_slli_epi16(y, 7), c.ky), c.y_add);
@@ -64,18 +66,50 @@ ORLAVO_AVX2 inline void put16(__m256i y, __m256i cb2, __m256i cr2, uint8_t *dst,
     const __m256i g = _mm256_adds_epi16(
         yt, _mm256_adds_epi16(_mm256_mulhrs_epi16(u, c.g_u), _mm256_mulhrs_epi16(v, c.g_v)));
     const __m256i b = _mm256_adds_epi16(yt, _mm256_mulhrs_epi16(u, c.b_u));
-    const __m256i bg = _mm256_packus_epi16(_mm256_srai_epi16(b, 6), _mm256_srai_epi16(g, 6));
+    bg = _mm256_packus_epi16(_mm256_srai_epi16(b, 6), _mm256_srai_epi16(g, 6));
     const __m256i rr = _mm256_srai_epi16(r, 6);
-    const __m256i r8 = _mm256_packus_epi16(rr, rr);
-    const __m256i lo
-        = _mm256_or_si256(_mm256_shuffle_epi8(bg, c.bg_lo), _mm256_shuffle_epi8(r8, c.r_lo));
-    const __m256i hi
-        = _mm256_or_si256(_mm256_shuffle_epi8(bg, c.bg_hi), _mm256_shuffle_epi8(r8, c.r_hi));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm256_castsi256_si128(lo));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + 16), _mm256_castsi256_si128(hi));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 24), _mm256_extracti128_si256(lo, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + 40), _mm256_extracti128_si256(hi, 1));
+    r8 = _mm256_packus_epi16(rr, rr);
 }
+
+// Where sixteen pixels go: 48 bytes of B G R from pixel x of a row.
+struct Packed
+{
+    uint8_t *dst;
+
+    ORLAVO_AVX2 void put(__m256i y, __m256i cb2, __m256i cr2, int x, const Consts &c) const
+    {
+        __m256i bg, r8;
+        levels16(y, cb2, cr2, c, bg, r8);
+        const __m256i lo
+            = _mm256_or_si256(_mm256_shuffle_epi8(bg, c.bg_lo), _mm256_shuffle_epi8(r8, c.r_lo));
+        const __m256i hi
+            = _mm256_or_si256(_mm256_shuffle_epi8(bg, c.bg_hi), _mm256_shuffle_epi8(r8, c.r_hi));
+        uint8_t *d = dst + 3 * size_t(x);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm256_castsi256_si128(lo));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + 16), _mm256_castsi256_si128(hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 24), _mm256_extracti128_si256(lo, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + 40), _mm256_extracti128_si256(hi, 1));
+    }
+};
+
+// Or 16 bytes into each of three planes, B, G and R, from pixel x: no interleaving, which the
+// display pass would only undo.
+struct Planes
+{
+    uint8_t *const *planes;
+
+    ORLAVO_AVX2 void put(__m256i y, __m256i cb2, __m256i cr2, int x, const Consts &c) const
+    {
+        __m256i bg, r8;
+        levels16(y, cb2, cr2, c, bg, r8);
+        const __m256i b_g = _mm256_permute4x64_epi64(bg, 0xd8); // B0–B15, G0–G15
+        const __m256i rr = _mm256_permute4x64_epi64(r8, 0xd8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(planes[0] + x), _mm256_castsi256_si128(b_g));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(planes[1] + x),
+                         _mm256_extracti128_si256(b_g, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(planes[2] + x), _mm256_castsi256_si128(rr));
+    }
+};
 
 // The co-sited chroma of sixteen pixels: `pairs` holds the Cb Cr of their eight pairs and
 // `next` those of the pairs after each, on 16-bit lanes, pairs 0–3 in the low half and 4–7 in
@@ -90,9 +124,8 @@ ORLAVO_AVX2 inline void cosited(__m256i pairs, __m256i next, __m256i &cb2, __m25
     cr2 = _mm256_unpackhi_epi16(twice, sum);
 }
 
-} // namespace
-
-ORLAVO_AVX2 int yuyv_row_avx2(const uint8_t *src, uint8_t *dst, int width, const YuvCoefficients &k)
+template<class Out>
+ORLAVO_AVX2 int yuyv_row(const uint8_t *src, const Out &out, int width, const YuvCoefficients &k)
 {
     const Consts c = consts(k);
     const int pairs = (width + 1) / 2;
@@ -108,13 +141,14 @@ ORLAVO_AVX2 int yuyv_row_avx2(const uint8_t *src, uint8_t *dst, int width, const
             : _mm256_permutevar8x32_epi32(p, shift_pair);
         __m256i cb2, cr2;
         cosited(_mm256_srli_epi16(p, 8), _mm256_srli_epi16(n, 8), cb2, cr2, c);
-        put16(_mm256_and_si256(p, c.y_mask), cb2, cr2, dst + 3 * x, c);
+        out.put(_mm256_and_si256(p, c.y_mask), cb2, cr2, x, c);
     }
     return x;
 }
 
-ORLAVO_AVX2 int nv12_row_avx2(const uint8_t *y, const uint8_t *uv, uint8_t *dst, int width,
-                              const YuvCoefficients &k)
+template<class Out>
+ORLAVO_AVX2 int nv12_row(const uint8_t *y, const uint8_t *uv, const Out &out, int width,
+                         const YuvCoefficients &k)
 {
     const Consts c = consts(k);
     const int pairs = (width + 1) / 2;
@@ -130,13 +164,14 @@ ORLAVO_AVX2 int nv12_row_avx2(const uint8_t *y, const uint8_t *uv, uint8_t *dst,
         cosited(_mm256_cvtepu8_epi16(p), _mm256_cvtepu8_epi16(n), cb2, cr2, c);
         const __m256i yv
             = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(y + x)));
-        put16(yv, cb2, cr2, dst + 3 * x, c);
+        out.put(yv, cb2, cr2, x, c);
     }
     return x;
 }
 
-ORLAVO_AVX2 int planar_row_avx2(const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
-                                uint8_t *dst, int width, bool half, const YuvCoefficients &k)
+template<class Out>
+ORLAVO_AVX2 int planar_row(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, const Out &out,
+                           int width, bool half, const YuvCoefficients &k)
 {
     const Consts c = consts(k);
     int x = 0;
@@ -154,9 +189,47 @@ ORLAVO_AVX2 int planar_row_avx2(const uint8_t *y, const uint8_t *cb, const uint8
         const __m256i b16 = _mm256_cvtepu8_epi16(b), r16 = _mm256_cvtepu8_epi16(r);
         const __m256i yv
             = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(y + x)));
-        put16(yv, _mm256_add_epi16(b16, b16), _mm256_add_epi16(r16, r16), dst + 3 * x, c);
+        out.put(yv, _mm256_add_epi16(b16, b16), _mm256_add_epi16(r16, r16), x, c);
     }
     return x;
+}
+
+} // namespace
+
+ORLAVO_AVX2 int yuyv_row_avx2(const uint8_t *src, uint8_t *dst, int width, const YuvCoefficients &k)
+{
+    return yuyv_row(src, Packed {dst}, width, k);
+}
+
+ORLAVO_AVX2 int nv12_row_avx2(const uint8_t *y, const uint8_t *uv, uint8_t *dst, int width,
+                              const YuvCoefficients &k)
+{
+    return nv12_row(y, uv, Packed {dst}, width, k);
+}
+
+ORLAVO_AVX2 int planar_row_avx2(const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
+                                uint8_t *dst, int width, bool half, const YuvCoefficients &k)
+{
+    return planar_row(y, cb, cr, Packed {dst}, width, half, k);
+}
+
+ORLAVO_AVX2 int yuyv_planes_avx2(const uint8_t *src, uint8_t *const planes[3], int width,
+                                 const YuvCoefficients &k)
+{
+    return yuyv_row(src, Planes {planes}, width, k);
+}
+
+ORLAVO_AVX2 int nv12_planes_avx2(const uint8_t *y, const uint8_t *uv, uint8_t *const planes[3],
+                                 int width, const YuvCoefficients &k)
+{
+    return nv12_row(y, uv, Planes {planes}, width, k);
+}
+
+ORLAVO_AVX2 int planar_planes_avx2(const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
+                                   uint8_t *const planes[3], int width, bool half,
+                                   const YuvCoefficients &k)
+{
+    return planar_row(y, cb, cr, Planes {planes}, width, half, k);
 }
 
 bool yuv_kernels_supported()
@@ -195,6 +268,23 @@ int nv12_row_avx2(const uint8_t *, const uint8_t *, uint8_t *, int, const YuvCoe
 
 int planar_row_avx2(const uint8_t *, const uint8_t *, const uint8_t *, uint8_t *, int, bool,
                     const YuvCoefficients &)
+{
+    return 0;
+}
+
+int yuyv_planes_avx2(const uint8_t *, uint8_t *const[3], int, const YuvCoefficients &)
+{
+    return 0;
+}
+
+int nv12_planes_avx2(const uint8_t *, const uint8_t *, uint8_t *const[3], int,
+                     const YuvCoefficients &)
+{
+    return 0;
+}
+
+int planar_planes_avx2(const uint8_t *, const uint8_t *, const uint8_t *, uint8_t *const[3], int,
+                       bool, const YuvCoefficients &)
 {
     return 0;
 }

@@ -55,6 +55,21 @@ int nv12_row_avx2(const uint8_t *y, const uint8_t *uv, uint8_t *dst, int width,
 int planar_row_avx2(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, uint8_t *dst, int width,
                     bool half, const YuvCoefficients &k);
 
+// The same rows into three planes, B, G and R: channel c of pixel x at planes[c][x].
+void yuyv_planes_plain(const uint8_t *src, uint8_t *const planes[3], int x0, int width,
+                       const YuvCoefficients &k);
+void nv12_planes_plain(const uint8_t *y, const uint8_t *uv, uint8_t *const planes[3], int x0,
+                       int width, const YuvCoefficients &k);
+void planar_planes_plain(const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
+                         uint8_t *const planes[3], int x0, int width, bool half,
+                         const YuvCoefficients &k);
+int yuyv_planes_avx2(const uint8_t *src, uint8_t *const planes[3], int width,
+                     const YuvCoefficients &k);
+int nv12_planes_avx2(const uint8_t *y, const uint8_t *uv, uint8_t *const planes[3], int width,
+                     const YuvCoefficients &k);
+int planar_planes_avx2(const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
+                       uint8_t *const planes[3], int width, bool half, const YuvCoefficients &k);
+
 // Whether this processor runs the AVX2 rows.
 bool yuv_kernels_supported();
 // Whether the decode uses them: where supported, unless turned off so that tests and benchmarks

@@ -106,6 +106,8 @@ public:
         return d;
     }
 
+    const CardFrame &frame() const { return _f; }
+
     // Where row y's columns x0 to x1 lie in the frame's memory (its luma, for a YUV frame): for a
     // hint to the cache.
     std::pair<const uint8_t *, size_t> bytes(int y, int x0, int x1) const
@@ -187,7 +189,9 @@ public:
         // The kernels' pixels from the unsplit row where they can, in whole steps of 16 that
         // hold from() to to(); those past them from the split planes.
         const int from = _from(), to = _to();
-        if (from < to) {
+        // A YUV frame's rows are decoded straight into the split planes.
+        _yuv = !src.is_bgr();
+        if (from < to && !_yuv) {
             _bgr0 = from / 16 * 16;
             _bgr1 = std::min(kernel_bgr_px(p), (to + 15) / 16 * 16);
             if (_bgr1 <= _bgr0)
@@ -259,12 +263,18 @@ private:
 
     void _fill(int sy, int slot)
     {
-        const uint8_t *s = _rows->row(sy);
-        uint8_t *const part[3] = {_planes[0] + _sx0, _planes[1] + _sx0, _planes[2] + _sx0};
-        int x = _sx0 + kernel_split(s + 3 * _sx0, part, _sx1 - _sx0);
-        for (; x < _sx1; ++x)
-            for (int c = 0; c < 3; ++c)
-                _planes[c][x] = s[3 * x + c];
+        const uint8_t *s = nullptr;
+        if (_yuv) {
+            if (_sx0 < _sx1)
+                decode_frame_row_planes(_rows->frame(), sy, _sx0, _sx1, _planes);
+        } else {
+            s = _rows->row(sy);
+            uint8_t *const part[3] = {_planes[0] + _sx0, _planes[1] + _sx0, _planes[2] + _sx0};
+            int x = _sx0 + kernel_split(s + 3 * _sx0, part, _sx1 - _sx0);
+            for (; x < _sx1; ++x)
+                for (int c = 0; c < 3; ++c)
+                    _planes[c][x] = s[3 * x + c];
+        }
         const int t = _p.taps;
         const int to = _to();
         size_t at[3];
@@ -304,6 +314,7 @@ private:
     std::optional<SourceRows> _rows;
     const ScalePlan &_p;
     const int _x0, _x1;
+    bool _yuv = false;
     int _bgr0 = 0, _bgr1 = 0; // the kernels' pixels taken from the unsplit row
     int _split0 = 0; // and from here to _to(), from the split planes
     int _sx0 = 0, _sx1 = 0; // the source columns split
