@@ -13,12 +13,12 @@
 #include <QVariant>
 #include <QWidget>
 
-class TestIntroHandoff;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 class QStackedWidget;
 class SourcePage;
 class SplashOverlay;
+class TestIntroHandoff;
 class TutorialPage;
 class VideoView;
 class WelcomePage;
@@ -30,11 +30,11 @@ extern const QString ONBOARD_QSS;
 // pages shown one after the other (welcome, source choice, shortcuts), each fading in as it
 // comes while the one it replaces fades out. The overlay itself fades in over the video when it
 // starts on its own (or is there at once beneath the logo intro that hands over to it) and out
-// when its last page is closed. It swallows every press that reaches it, so none reaches the video
-// view. It decides nothing itself: saving the source page is announced by `completed`, closing the
-// last page by `finished`, and the window applies the choices. Owned by the video view, its parent,
-// which the window keeps it covering; started at most once. GUI thread only. Times in milliseconds,
-// opacities 0.0 to 1.0.
+// when its last page is closed. It swallows every press that reaches it, so none reaches the
+// video view. It decides nothing itself: saving the source page is announced by `completed`,
+// closing the last page by `finished`, and the window applies the choices.
+// Owned by the video view, its parent, which the window keeps it covering; started at most once.
+// GUI thread only. Times in milliseconds, opacities 0.0 to 1.0.
 class Onboarding : public QWidget
 {
     Q_OBJECT

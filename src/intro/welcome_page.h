@@ -5,8 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-class TestIntroHandoff;
 class QLabel;
+class TestIntroHandoff;
 
 // The welcome title as rich text: the greeting, then the product name in the accent colour.
 QString welcome_title_html();

@@ -125,8 +125,8 @@ private slots:
     }
 
     // The intro's black gives way to the darkened video, never to the sharp one between them:
-    // nowhere darker than it should be (the corner of the view, far from the logo and its
-    // glow) and, once the black has gone, no brighter than the pages' own background.
+    // the corner of the view (far from the logo and its glow) only brightens, from black to the
+    // pages' own background, and never beyond it.
     void the_screen_stays_dark_from_the_intro_to_the_pages()
     {
         QFETCH(QSize, size);
@@ -225,7 +225,8 @@ private slots:
         QVERIFY(siblings.indexOf(rig.splash.get()) > siblings.indexOf(rig.onboard.get()));
         rig.at(OUTRO_MS_AT + SplashOverlay::OUTRO_MS);
         QVERIFY(rig.onboard->_welcome->_logo->isVisible());
-        QCOMPARE(rig.onboard->_timer.remainingTime() > Onboarding::WELCOME_MS - 500, true);
+        QVERIFY(rig.onboard->_timer.isActive());
+        QCOMPARE(rig.onboard->_timer.interval(), Onboarding::WELCOME_MS);
     }
 
     void glide_data()
