@@ -20,3 +20,12 @@ double _ease_back(double t)
     const double u = _clamp(t) - 1.0;
     return 1.0 + c3 * u * u * u + c1 * u * u;
 }
+
+double _ease_in_out(double t)
+{
+    t = _clamp(t);
+    if (t < 0.5)
+        return 4.0 * t * t * t;
+    const double u = 2.0 - 2.0 * t;
+    return 1.0 - u * u * u / 2.0;
+}

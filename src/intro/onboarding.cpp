@@ -1,6 +1,7 @@
 #include "onboarding.h"
 
 #include "source_page.h"
+#include "splash_overlay.h"
 #include "tutorial_page.h"
 #include "ui/veiled_backdrop.h"
 #include "video/video_view.h"
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -46,11 +48,14 @@ Onboarding::Onboarding(VideoView *parent, QList<ChoiceItem> video_options,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_stack);
+    // Every page may be shown, so that two can cross-fade; which ones are is decided here.
+    static_cast<QStackedLayout *>(_stack->layout())->setStackingMode(QStackedLayout::StackAll);
     for (QWidget *page : {static_cast<QWidget *>(_welcome), static_cast<QWidget *>(_source),
                           static_cast<QWidget *>(_tutorial)}) {
         page->setGraphicsEffect(new QGraphicsOpacityEffect(page));
         _stack->addWidget(page);
     }
+    _settle_pages();
 
     _timer.setSingleShot(true);
     _timer.setInterval(WELCOME_MS);
@@ -77,34 +82,111 @@ void Onboarding::start()
     _timer.start(WELCOME_MS);
 }
 
+void Onboarding::start_under(SplashOverlay *splash)
+{
+    _timer.stop();
+    _leaving = false;
+    _stack->setCurrentIndex(0);
+    _fade(0);
+    _reveal.set(1.0);
+    _welcome->show_logo(false);
+    show();
+    raise();
+    splash->raise();
+    splash->hand_off(
+        [this, splash] {
+            const QRectF here = _welcome->logo_square();
+            const QPointF at = splash->mapFromGlobal(_welcome->mapToGlobal(here.topLeft()));
+            return QRectF(at, here.size());
+        },
+        WelcomePage::LOGO_TINT);
+    connect(
+        splash, &SplashOverlay::finished, this,
+        [this] {
+            _welcome->show_logo(true);
+            _timer.start(WELCOME_MS);
+        },
+        Qt::SingleShotConnection);
+}
+
+void Onboarding::set_audio_options(const QList<ChoiceItem> &options)
+{
+    _source->set_audio_options(options);
+}
+
 void Onboarding::set_saved(bool saved)
 {
     _tutorial->set_saved(saved);
 }
 
+QGraphicsOpacityEffect *Onboarding::_effect(int index) const
+{
+    return static_cast<QGraphicsOpacityEffect *>(_stack->widget(index)->graphicsEffect());
+}
+
 void Onboarding::_go(int index)
 {
     _timer.stop();
+    const int from = _stack->currentIndex();
     _stack->setCurrentIndex(index);
-    _fade(index);
+    _fade(index, from);
 }
 
-void Onboarding::_fade(int index)
+void Onboarding::_fade(int index, int from)
 {
     if (_anim)
         _anim->stop();
-    auto *effect = static_cast<QGraphicsOpacityEffect *>(_stack->widget(index)->graphicsEffect());
+    if (from == index)
+        from = -1;
+    // A page still on its way out from an earlier change goes at once; the page that was coming
+    // leaves from where its own fade had brought it.
+    _outgoing = from;
+    _outgoing_from = 1.0;
+    for (int i = 0; i < _stack->count(); ++i) {
+        if (i == index || i == from)
+            continue;
+        _stack->widget(i)->hide();
+        _effect(i)->setEnabled(false);
+    }
+    if (from >= 0) {
+        QGraphicsOpacityEffect *out = _effect(from);
+        _outgoing_from = out->isEnabled() ? out->opacity() : 1.0;
+        out->setOpacity(_outgoing_from);
+        out->setEnabled(true);
+        _stack->widget(from)->show();
+    }
+
+    QGraphicsOpacityEffect *effect = _effect(index);
+    _stack->widget(index)->show();
+    _stack->widget(index)->raise();
     _anim = new QPropertyAnimation(effect, "opacity", this);
     _anim->setStartValue(0.0);
     _anim->setEndValue(1.0);
     _anim->setDuration(FADE_MS);
     _anim->setEasingCurve(QEasingCurve::OutCubic);
-    // The effect is in force only while the page fades. Left on, it keeps the page's cards
+    // The effects are in force only while the pages fade. Left on, they keep the pages' cards
     // from reaching the screen when they recompose under a new backdrop: their glass would
     // stay as it was while the video around them moves.
+    effect->setOpacity(0.0);
     effect->setEnabled(true);
-    connect(_anim, &QAbstractAnimation::finished, effect, [effect] { effect->setEnabled(false); });
+    // The page that goes fades as the one that comes appears: together as opaque as at the
+    // change.
+    connect(_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (_outgoing >= 0)
+            _effect(_outgoing)->setOpacity(_outgoing_from * (1.0 - value.toDouble()));
+    });
+    connect(_anim, &QAbstractAnimation::finished, this, &Onboarding::_settle_pages);
     _anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Onboarding::_settle_pages()
+{
+    _outgoing = -1;
+    for (int i = 0; i < _stack->count(); ++i) {
+        _effect(i)->setEnabled(false);
+        _effect(i)->setOpacity(1.0);
+        _stack->widget(i)->setVisible(i == _stack->currentIndex());
+    }
 }
 
 void Onboarding::_on_validated(const QVariant &video, const QVariant &audio)
@@ -122,8 +204,9 @@ void Onboarding::_on_finish()
     _timer.stop();
     if (_anim)
         _anim->stop();
+    _settle_pages();
     // The last page goes with the background, through its own opacity effect.
-    auto *effect = static_cast<QGraphicsOpacityEffect *>(_stack->currentWidget()->graphicsEffect());
+    QGraphicsOpacityEffect *effect = _effect(_stack->currentIndex());
     effect->setEnabled(true);
     effect->setOpacity(_reveal.value());
     _reveal.to(0.0);
@@ -132,8 +215,7 @@ void Onboarding::_on_finish()
 void Onboarding::_on_reveal_step()
 {
     if (_leaving) {
-        static_cast<QGraphicsOpacityEffect *>(_stack->currentWidget()->graphicsEffect())
-            ->setOpacity(_reveal.value());
+        _effect(_stack->currentIndex())->setOpacity(_reveal.value());
     }
     update();
 }

@@ -4,10 +4,13 @@
 #include "ui/french_text.h"
 #include "ui/glass_button.h"
 #include "ui/glass_combo.h"
+#include "ui/glass_popup.h"
 
 #include <QButtonGroup>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,8 +56,7 @@ SourcePage::SourcePage(QList<ChoiceItem> video_options, const QList<ChoiceItem> 
     body->addSpacing(GAP_BEFORE_AUDIO);
 
     body->addWidget(named_label(AUDIO_CAPTION, QStringLiteral("caption")));
-    for (const ChoiceItem &item : audio_options)
-        _audio->addItem(item.label, item.data);
+    set_audio_options(audio_options);
     _audio->setFixedHeight(AUDIO_H);
     body->addWidget(_audio);
     body->addSpacing(GAP_BEFORE_SAVE);
@@ -62,6 +64,19 @@ SourcePage::SourcePage(QList<ChoiceItem> video_options, const QList<ChoiceItem> 
     _save->setFixedHeight(SAVE_H);
     body->addWidget(_save);
     connect(_save, &GlassButton::clicked, this, &SourcePage::_validate);
+}
+
+void SourcePage::set_audio_options(const QList<ChoiceItem> &options)
+{
+    // By name: the library numbers its devices anew at each reading.
+    const QString chosen = _audio->currentText();
+    // The rows of an open list would no longer be the items they show.
+    if (GlassPopup *popup = _audio->popup_widget())
+        popup->close();
+    _audio->clear();
+    for (const ChoiceItem &item : options)
+        _audio->addItem(item.label, item.data);
+    _audio->setCurrentIndex(std::max(0, _audio->findText(chosen)));
 }
 
 void SourcePage::_validate()

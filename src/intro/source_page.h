@@ -41,6 +41,11 @@ public:
     SourcePage(QList<ChoiceItem> video_options, const QList<ChoiceItem> &audio_options,
                BackdropProvider backdrop, VideoView *frame, QWidget *parent = nullptr);
 
+    // The audio list anew, once the sound library has read its devices (which may come after
+    // the page was built): the item chosen stays chosen if the new list has it by name, else
+    // the first item is.
+    void set_audio_options(const QList<ChoiceItem> &options);
+
 signals:
     // The data of the chosen video and audio items; either may be the empty value.
     void validated(const QVariant &video, const QVariant &audio);

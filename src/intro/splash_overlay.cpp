@@ -80,6 +80,28 @@ std::optional<double> splash_band_centre(double t_ms)
     return _ease_out(sweep) * S::BAND_TRAVEL + S::BAND_FROM;
 }
 
+double splash_glide(double t_ms, std::optional<qint64> outro_at)
+{
+    if (!outro_at)
+        return 0.0;
+    return _ease_in_out((t_ms - double(*outro_at)) / S::OUTRO_MS);
+}
+
+QRectF splash_logo_square(double t_ms, QPointF centre, int size, std::optional<qint64> outro_at,
+                          const std::optional<QRectF> &target)
+{
+    const double edge = size * splash_scale(t_ms);
+    QRectF own(0, 0, edge, edge);
+    own.moveCenter(centre);
+    if (!target)
+        return own;
+    const double k = splash_glide(t_ms, outro_at);
+    const auto between = [k](double a, double b) { return a + (b - a) * k; };
+    return QRectF(
+        QPointF(between(own.left(), target->left()), between(own.top(), target->top())),
+        QPointF(between(own.right(), target->right()), between(own.bottom(), target->bottom())));
+}
+
 SplashOverlay::SplashOverlay(QWidget *parent, std::function<qint64()> clock_ms)
     : QWidget(parent), _clock(std::move(clock_ms))
 {
@@ -97,6 +119,7 @@ void SplashOverlay::start()
 {
     _ready = false;
     _outro_at.reset();
+    _hand_off.reset();
     _origin_ms = _clock();
     show();
     raise();
@@ -106,6 +129,12 @@ void SplashOverlay::start()
 void SplashOverlay::signal_ready()
 {
     _ready = true;
+}
+
+void SplashOverlay::hand_off(std::function<QRectF()> target, QColor tint)
+{
+    _hand_off = HandOff {std::move(target), tint};
+    update();
 }
 
 void SplashOverlay::setVisible(bool visible)
@@ -129,6 +158,8 @@ void SplashOverlay::_tick()
     const qint64 t = _elapsed_ms();
     if (!_outro_at) {
         _outro_at = splash_outro_start(t, _ready, _outro_at);
+        if (_outro_at)
+            emit outro_began();
     } else if (splash_outro_done(t, *_outro_at)) {
         _timer.stop();
         hide();
@@ -170,6 +201,25 @@ QPixmap SplashOverlay::_logo(int size, double ratio, double t_ms)
     return frame;
 }
 
+QPixmap SplashOverlay::_handed_logo(int size, double ratio, double glide)
+{
+    const LogoKey key {size, ratio};
+    if (key != _plain_key) {
+        _plain_key = key;
+        _plain = logo_pixmap(size, std::nullopt, ratio);
+    }
+    // Tinted as logo_pixmap tints, so that both ends are exactly the pictures of either screen.
+    QPixmap frame(_plain.size());
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter p(&frame);
+    p.drawPixmap(0, 0, _plain);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(QPointF(0, 0), frame.deviceIndependentSize()),
+               _mix(LOGO_TINT, _hand_off->tint, glide));
+    return frame;
+}
+
 void SplashOverlay::paintEvent(QPaintEvent *)
 {
     const double t = double(_elapsed_ms());
@@ -190,10 +240,14 @@ void SplashOverlay::paintEvent(QPaintEvent *)
     glow.setColorAt(1.0, QColor(255, 255, 255, 0));
     p.fillRect(rect(), glow);
 
-    const double scale = splash_scale(t);
-    const QPixmap logo = _logo(size, ratio, t);
-    p.setOpacity(splash_appear(t) * fade);
-    p.translate(centre);
-    p.scale(scale, scale);
+    // A logo handed off does not fade: the next screen's is the same, where this one arrives.
+    const std::optional<QRectF> target
+        = _hand_off ? std::optional<QRectF>(_hand_off->target()) : std::nullopt;
+    const double glide = target ? splash_glide(t, _outro_at) : 0.0;
+    const QRectF square = splash_logo_square(t, centre, size, _outro_at, target);
+    const QPixmap logo = glide > 0.0 ? _handed_logo(size, ratio, glide) : _logo(size, ratio, t);
+    p.setOpacity(splash_appear(t) * (target ? 1.0 : fade));
+    p.translate(square.center());
+    p.scale(square.width() / size, square.height() / size);
     p.drawPixmap(QPointF(-size / 2.0, -size / 2.0) + shift_in_square(logo, size, ratio), logo);
 }

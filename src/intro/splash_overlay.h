@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QRectF>
 #include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
@@ -11,12 +12,13 @@
 #include <optional>
 #include <utility>
 
+class TestIntroHandoff;
 class TestSplashOverlay;
 
 // The logo intro that covers the whole video view at every start: black, a white glow, the logo
 // growing into place with a slight overshoot, one band of light across it, then a gentle
 // breathing until the capture side has answered (or the hold runs out), and a fade that reveals
-// the video.
+// the video, or, when a screen that shows the logo follows, a fade that leaves the logo to it.
 // Owned by the video view, its parent, whose whole rectangle it covers; the window places it and
 // calls start() and signal_ready(). GUI thread only. Times are milliseconds since start(), sizes
 // logical pixels; the opacities and eased values below run from 0.0 to 1.0.
@@ -76,10 +78,19 @@ public:
     void signal_ready();
     bool ready() const { return _ready; }
 
+    // Leaves the logo to the screen that follows, which shows it itself once the overlay is gone:
+    // through the outro the logo stays opaque and glides from its place to `target()` (the
+    // square of that screen's logo in this overlay's coordinates, asked at every paint, so that
+    // it follows a resize) and takes that logo's `tint`, while the black and the glow fade as
+    // always. Meant for the outro's beginning (see outro_began); holds until the next start().
+    void hand_off(std::function<QRectF()> target, QColor tint);
+
     // Hiding, by the overlay itself or by anyone else, stops the timer.
     void setVisible(bool visible) override;
 
 signals:
+    // Once per run, at the tick on which the outro begins, before anything of it is painted.
+    void outro_began();
     // Once per run, after the overlay has hidden itself.
     void finished();
 
@@ -88,6 +99,7 @@ protected:
 
 private:
     friend class ::TestSplashOverlay;
+    friend class ::TestIntroHandoff;
 
     using LogoKey = std::pair<int, double>; // (logical size, device-pixel ratio)
 
@@ -96,6 +108,15 @@ private:
     // The tinted logo at `size` logical pixels for `ratio`, crossed by the band of light while it
     // sweeps at time `t_ms`.
     QPixmap _logo(int size, double ratio, double t_ms);
+    // The logo at `size` and `ratio` in the tint between the overlay's and the next screen's,
+    // `glide` of the way (0 to 1).
+    QPixmap _handed_logo(int size, double ratio, double glide);
+
+    struct HandOff
+    {
+        std::function<QRectF()> target;
+        QColor tint;
+    };
 
     QElapsedTimer _own_clock;
     std::function<qint64()> _clock;
@@ -104,6 +125,9 @@ private:
     std::optional<qint64> _outro_at; // elapsed time at which the outro began
     QPixmap _base;
     LogoKey _base_key {0, 0.0}; // matches no real request: the cache starts empty
+    std::optional<HandOff> _hand_off;
+    QPixmap _plain; // the logo untinted, for the hand-off's changing tint
+    LogoKey _plain_key {0, 0.0};
     QTimer _timer;
 };
 
@@ -126,3 +150,11 @@ double splash_glow(double t_ms);
 double splash_scale(double t_ms);
 // The centre of the band of light in logo sizes, or no value outside its sweep.
 std::optional<double> splash_band_centre(double t_ms);
+// How far a handed-off logo is on its way, 0 until the outro, then eased in and out to 1 at its
+// end: it leaves the breathing and arrives at rest.
+double splash_glide(double t_ms, std::optional<qint64> outro_at);
+// The square the logo fills at `t_ms` on an overlay centred on `centre` whose logo edge is
+// `size`: its own place at its scale, or, when it is handed off to `target`, `glide` of the way
+// there.
+QRectF splash_logo_square(double t_ms, QPointF centre, int size, std::optional<qint64> outro_at,
+                          const std::optional<QRectF> &target);

@@ -55,6 +55,7 @@ TutorialPage::TutorialPage(BackdropProvider backdrop, VideoView *frame, QWidget 
 
 void TutorialPage::set_saved(bool saved)
 {
-    _title->setText(saved ? TITLE : TITLE_UNSAVED);
-    _sub->setText(saved ? SUB : SUB_UNSAVED);
+    // The same typography as the labels were built with.
+    _title->setText(french_spacing(saved ? TITLE : TITLE_UNSAVED));
+    _sub->setText(french_spacing(saved ? SUB : SUB_UNSAVED));
 }

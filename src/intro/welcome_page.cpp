@@ -4,6 +4,7 @@
 #include "ui/palette.h"
 
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 QString welcome_title_html()
@@ -22,6 +23,9 @@ WelcomePage::WelcomePage(QWidget *parent) : QWidget(parent), _logo(new QLabel), 
 
     _logo->setPixmap(logo_pixmap(LOGO_SIZE, LOGO_TINT, devicePixelRatioF()));
     _logo->setAlignment(Qt::AlignCenter);
+    QSizePolicy policy = _logo->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    _logo->setSizePolicy(policy);
     layout->addWidget(_logo);
     layout->addSpacing(LOGO_GAP);
 
@@ -38,4 +42,21 @@ WelcomePage::WelcomePage(QWidget *parent) : QWidget(parent), _logo(new QLabel), 
     _title->setFont(font);
     layout->addWidget(_title);
     layout->addStretch(1);
+}
+
+QRectF WelcomePage::logo_square() const
+{
+    // As the label places its picture: centred in whole pixels.
+    const QPixmap picture = _logo->pixmap();
+    const QRect painted
+        = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                              (picture.deviceIndependentSize()).toSize(), _logo->contentsRect());
+    QRectF square(0, 0, LOGO_SIZE, LOGO_SIZE);
+    square.moveCenter(QRectF(painted).center() + QPointF(_logo->pos()));
+    return square;
+}
+
+void WelcomePage::show_logo(bool shown)
+{
+    _logo->setVisible(shown);
 }

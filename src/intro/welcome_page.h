@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
+class TestIntroHandoff;
 
 // The welcome title as rich text: the greeting, then the product name in the accent colour.
 QString welcome_title_html();
@@ -27,8 +29,15 @@ public:
 
     explicit WelcomePage(QWidget *parent = nullptr);
 
+    // The square of LOGO_SIZE the logo fills, in the page's coordinates, where its label paints it.
+    QRectF logo_square() const;
+    // Whether the page paints its logo: not while the logo intro brings it into place. The
+    // logo's room is kept either way, so nothing else on the page moves.
+    void show_logo(bool shown);
+
 private:
     friend class TestOnboarding;
+    friend class ::TestIntroHandoff;
 
     QLabel *_logo;
     QLabel *_title;

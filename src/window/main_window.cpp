@@ -112,6 +112,7 @@ MainWindow::MainWindow(MainWindowDeps deps)
     connect(onboard, &Onboarding::finished, this, &MainWindow::_on_tutorial_done);
     legal = new LegalOverlay(view, backdrop, settings->fileName());
     splash = new SplashOverlay(view);
+    connect(splash, &SplashOverlay::outro_began, this, &MainWindow::_on_splash_leaving);
     connect(splash, &SplashOverlay::finished, this, &MainWindow::_on_splash_done);
 
     connect(&anim, &QVariantAnimation::valueChanged, this, &MainWindow::_on_panel_anim);

@@ -282,7 +282,10 @@ private:
     void _on_shot_written(const ShotOutcome &outcome);
 
     // First run.
+    void _on_splash_leaving();
     void _on_splash_done();
+    // The source page's audio list from the inputs the library read last.
+    void _offer_sound_to_onboarding();
     void _on_onboarding_done(const QVariant &video, const QVariant &audio);
     void _on_tutorial_done();
 

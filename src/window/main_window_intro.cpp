@@ -2,6 +2,8 @@
 #include "main_window.h"
 
 #include "intro/onboarding.h"
+#include "intro/splash_overlay.h"
+#include "sound_choices.h"
 
 #include "ui/glass_combo.h"
 
@@ -17,13 +19,34 @@ void _select_data(QComboBox *combo, const QVariant &data)
         }
 }
 
-void MainWindow::_on_splash_done()
+void MainWindow::_on_splash_leaving()
 {
     if (onboarded)
         return;
-    // The pages and their cards are drawn over the blurred video.
+    // The pages and their cards are drawn over the blurred video. They come under the intro's
+    // fading black, which leaves its logo to the welcome page, so that the sharp video never
+    // shows between the two.
+    _needs_blur = true;
+    onboard->start_under(splash);
+}
+
+void MainWindow::_on_splash_done()
+{
+    // Already under way since the intro began to leave, but for an intro that never did.
+    if (onboarded || !onboard->isHidden())
+        return;
     _needs_blur = true;
     onboard->start();
+}
+
+void MainWindow::_offer_sound_to_onboarding()
+{
+    if (onboarded)
+        return;
+    QList<ChoiceItem> options {{DEFAULT_SOUND_LABEL, QVariant()}};
+    for (const Device &d : _audio_inputs)
+        options.append({QString::fromStdString(d.name), d.index});
+    onboard->set_audio_options(options);
 }
 
 void MainWindow::_on_onboarding_done(const QVariant &video, const QVariant &audio)

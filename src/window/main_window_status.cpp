@@ -164,6 +164,8 @@ void MainWindow::_fill_audio_lists(const AudioDeviceLists &lists)
         show_sound_choices(*combo, next);
         combo->update();
     }
+    // The first-run source page was built before the library may have read the devices.
+    _offer_sound_to_onboarding();
     // A stream that plays on the devices chosen is left alone; one that failed, or was asked on
     // indices that now stand for other devices, is asked again.
     const std::pair asked {index_of(cb_in->currentData()), index_of(cb_out->currentData())};

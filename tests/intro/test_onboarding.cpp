@@ -160,6 +160,12 @@ private slots:
     void overlay_fades_in_and_out_over_the_video();
     void incoming_page_fades_in_data();
     void incoming_page_fades_in();
+    void pages_cross_fade_data();
+    void pages_cross_fade();
+    void audio_list_follows_the_listing_data();
+    void audio_list_follows_the_listing();
+    void shortcut_page_tells_the_saving_data();
+    void shortcut_page_tells_the_saving();
 
     void validate_values_data();
     void validate_values();
@@ -556,11 +562,157 @@ void TestOnboarding::incoming_page_fades_in()
     QCOMPARE(o._anim->duration(), 460);
 
     o._anim->setCurrentTime(ms);
-    QVERIFY2(std::abs(fx->opacity() - out_cubic(ms / 460.0)) < 1e-6,
-             qPrintable(QString::number(fx->opacity())));
-    // Only the incoming page is shown; the outgoing one is gone at once.
+    if (ms < 460) {
+        QVERIFY2(std::abs(fx->opacity() - out_cubic(ms / 460.0)) < 1e-6,
+                 qPrintable(QString::number(fx->opacity())));
+    }
+    // The welcome page, left halfway in, leaves from there beside the incoming page.
+    const bool leaving = page > 0 && ms < 460;
     for (int other = 0; other < 3; ++other)
-        QCOMPARE(o._stack->widget(other)->isVisible(), other == page);
+        QCOMPARE(o._stack->widget(other)->isVisible(), other == page || (leaving && other == 0));
+    if (leaving) {
+        const double expected = out_cubic(200.0 / 460.0) * (1.0 - out_cubic(ms / 460.0));
+        QVERIFY2(std::abs(effect(o, 0)->opacity() - expected) < 1e-6,
+                 qPrintable(QString::number(effect(o, 0)->opacity())));
+    }
+}
+
+void TestOnboarding::pages_cross_fade_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("close_ms"); // when the shortcut page is closed, -1 for never
+    QTest::newRow("welcome to source") << 0 << 1 << -1;
+    QTest::newRow("source to shortcuts") << 1 << 2 << -1;
+    QTest::newRow("welcome to shortcuts") << 0 << 2 << -1;
+    QTest::newRow("shortcuts closed as they come") << 1 << 2 << 115;
+}
+
+// The page that goes fades out as the one that comes fades in: both are shown through the
+// change, together as opaque as one page, and only the new one is left at its end.
+void TestOnboarding::pages_cross_fade()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, close_ms);
+    Rig rig;
+    Onboarding &o = *rig.onboard;
+    o.start();
+    o._go(from);
+    settle(o);
+    QCOMPARE(effect(o, from)->isEnabled(), false);
+
+    o._go(to);
+    QCOMPARE(o._stack->currentIndex(), to);
+    double old_before = 1.0, new_before = 0.0;
+    for (int ms = 0; ms < Onboarding::FADE_MS; ms += 23) {
+        o._anim->setCurrentTime(ms);
+        for (int page = 0; page < 3; ++page)
+            QCOMPARE(o._stack->widget(page)->isVisible(), page == from || page == to);
+        const double old_now = effect(o, from)->isEnabled() ? effect(o, from)->opacity() : 1.0;
+        const double new_now = effect(o, to)->opacity();
+        QVERIFY(effect(o, to)->isEnabled());
+        QVERIFY2(old_now <= old_before && new_now >= new_before,
+                 qPrintable(QStringLiteral("%1 ms: %2, %3").arg(ms).arg(old_now).arg(new_now)));
+        QVERIFY2(std::abs(old_now + new_now - 1.0) < 1e-6,
+                 qPrintable(QStringLiteral("%1 ms: %2 + %3").arg(ms).arg(old_now).arg(new_now)));
+        old_before = old_now;
+        new_before = new_now;
+        if (close_ms >= 0 && ms >= close_ms) {
+            // The page that was going goes with the fade under way, not with the overlay's.
+            emit o._tutorial->finish();
+            for (int page = 0; page < 3; ++page)
+                QCOMPARE(o._stack->widget(page)->isVisible(), page == to);
+            return;
+        }
+    }
+    QVERIFY(old_before < 0.05);
+    // Input goes to the page that comes.
+    QVERIFY(o._stack->children().indexOf(o._stack->widget(to))
+            > o._stack->children().indexOf(o._stack->widget(from)));
+    o._anim->setCurrentTime(Onboarding::FADE_MS);
+    for (int page = 0; page < 3; ++page) {
+        QCOMPARE(o._stack->widget(page)->isVisible(), page == to);
+        QVERIFY(!effect(o, page)->isEnabled());
+    }
+}
+
+void TestOnboarding::audio_list_follows_the_listing_data()
+{
+    QTest::addColumn<Options>("built");
+    QTest::addColumn<int>("picked"); // the item chosen before the listing, -1 for none
+    QTest::addColumn<Options>("listed");
+    QTest::addColumn<QString>("current");
+    const Options only_default {{QStringLiteral("Par défaut"), QVariant()}};
+    const Options renumbered {{QStringLiteral("Par défaut"), QVariant()},
+                              {QStringLiteral("Cam Link 4K Audio"), 2},
+                              {QStringLiteral("Line In"), 5}};
+    QTest::newRow("late listing") << only_default << -1 << AUDIO << QStringLiteral("Par défaut");
+    QTest::newRow("default picked") << only_default << 0 << AUDIO << QStringLiteral("Par défaut");
+    QTest::newRow("choice kept by name")
+        << AUDIO << 2 << renumbered << QStringLiteral("Cam Link 4K Audio");
+    QTest::newRow("choice gone") << AUDIO << 1 << only_default << QStringLiteral("Par défaut");
+}
+
+// The source page offers the devices listed after it was built, and keeps what was chosen.
+void TestOnboarding::audio_list_follows_the_listing()
+{
+    QFETCH(Options, built);
+    QFETCH(int, picked);
+    QFETCH(Options, listed);
+    QFETCH(QString, current);
+    Rig rig(true, VIDEO, built);
+    Onboarding &o = *rig.onboard;
+    GlassCombo *audio = o._source->_audio;
+    if (picked >= 0)
+        audio->setCurrentIndex(picked);
+    o.set_audio_options(listed);
+    QCOMPARE(audio->count(), listed.size());
+    for (int i = 0; i < listed.size(); ++i) {
+        QCOMPARE(audio->itemText(i), listed[i].label);
+        QCOMPARE(audio->itemData(i), listed[i].data);
+    }
+    QCOMPARE(audio->currentText(), current);
+
+    // What is saved is the item shown.
+    QSignalSpy completed(&o, &Onboarding::completed);
+    o._source->_save->click();
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed[0][1], audio->currentData());
+}
+
+void TestOnboarding::shortcut_page_tells_the_saving_data()
+{
+    QTest::addColumn<QList<bool>>("calls");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("sub");
+    const QString saved_title = QStringLiteral("Votre profil est enregistré");
+    const QString saved_sub
+        = QStringLiteral("Vous ne verrez plus cet écran. Voici les commandes à connaître\u00A0:");
+    const QString unsaved_title = QStringLiteral("Votre choix n'a pas pu être enregistré");
+    const QString unsaved_sub
+        = QStringLiteral("Cet écran vous sera présenté à nouveau au prochain démarrage. Voici les "
+                         "commandes à connaître\u00A0:");
+    QTest::newRow("as built") << QList<bool> {} << saved_title << saved_sub;
+    QTest::newRow("saved") << QList<bool> {true} << saved_title << saved_sub;
+    QTest::newRow("not saved") << QList<bool> {false} << unsaved_title << unsaved_sub;
+    QTest::newRow("saved after a failure") << QList<bool> {false, true} << saved_title << saved_sub;
+    QTest::newRow("failed after saving")
+        << QList<bool> {true, false} << unsaved_title << unsaved_sub;
+}
+
+// Whatever the page was told, its texts keep the typography they were built with.
+void TestOnboarding::shortcut_page_tells_the_saving()
+{
+    QFETCH(QList<bool>, calls);
+    QFETCH(QString, title);
+    QFETCH(QString, sub);
+    Rig rig;
+    Onboarding &o = *rig.onboard;
+    for (bool saved : calls)
+        o.set_saved(saved);
+    QCOMPARE(o._tutorial->_title->text(), title);
+    QCOMPARE(o._tutorial->_sub->text(), sub);
 }
 
 void TestOnboarding::validate_values_data()

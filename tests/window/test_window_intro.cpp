@@ -2,9 +2,11 @@
 // capture's first answer; the onboarding after it until a source is saved; the legal notice
 // from the panel.
 #include "intro/onboarding.h"
+#include "intro/source_page.h"
 #include "intro/splash_overlay.h"
 #include "legal/legal_overlay.h"
 #include "support/window_rig.h"
+#include "ui/glass_button.h"
 #include "ui/glass_combo.h"
 #include "ui/glass_info_button.h"
 #include "ui/glass_panel.h"
@@ -13,6 +15,7 @@
 #include "video/video_view.h"
 
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTest>
 
 namespace {
@@ -43,6 +46,9 @@ private slots:
     void the_first_frame_releases_the_intro();
     void onboarding_follows_the_intro_only_on_a_first_run_data();
     void onboarding_follows_the_intro_only_on_a_first_run();
+    void onboarding_comes_under_the_leaving_intro_data();
+    void onboarding_comes_under_the_leaving_intro();
+    void the_source_page_offers_the_sound_read_later();
     void select_data_data();
     void select_data();
     void saving_the_source_page_makes_it_the_panels_choice();
@@ -131,6 +137,66 @@ void TestWindowIntro::onboarding_follows_the_intro_only_on_a_first_run()
     emit w.splash->finished();
     QCOMPARE(w.onboard->isHidden(), onboarded);
     QCOMPARE(w._needs_blur, !onboarded);
+}
+
+void TestWindowIntro::onboarding_comes_under_the_leaving_intro_data()
+{
+    QTest::addColumn<bool>("onboarded");
+    QTest::newRow("first run") << false;
+    QTest::newRow("later runs") << true;
+}
+
+// On a first run the pages are there as soon as the intro begins to leave, beneath it, so that
+// its black gives way to them and not to the sharp video; its end does not start them again.
+void TestWindowIntro::onboarding_comes_under_the_leaving_intro()
+{
+    QFETCH(bool, onboarded);
+    WindowRig r;
+    if (onboarded) {
+        QSettings s(r.settings_path(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("onboarded"), true);
+    }
+    MainWindow &w = r.open(r.deps(), true);
+    emit w.splash->outro_began();
+    QCOMPARE(w.onboard->isHidden(), onboarded);
+    QCOMPARE(w._needs_blur, !onboarded);
+    const QObjectList order = w.view->children();
+    QVERIFY(order.indexOf(w.splash) > order.indexOf(w.onboard));
+    if (onboarded)
+        return;
+    auto *source = w.onboard->findChild<SourcePage *>();
+    QVERIFY(source);
+    w.onboard->findChild<QStackedWidget *>()->setCurrentWidget(source);
+    emit w.splash->finished();
+    QCOMPARE(w.onboard->findChild<QStackedWidget *>()->currentWidget(), source);
+}
+
+// The library may read the sound devices after the window has built the first-run pages: the
+// source page offers them when they come, and saving it picks the one chosen there.
+void TestWindowIntro::the_source_page_offers_the_sound_read_later()
+{
+    WindowRig r;
+    MainWindow &w = r.open(r.deps(CARDS, {}), true);
+    auto *source = w.onboard->findChild<SourcePage *>();
+    QVERIFY(source);
+    auto *audio = source->findChild<GlassCombo *>();
+    QVERIFY(audio);
+    QCOMPARE(audio->count(), 1);
+
+    w._fill_audio_lists(SOUND);
+    QCOMPARE(audio->count(), 3);
+    QCOMPARE(audio->itemText(0), QStringLiteral("Par défaut"));
+    QCOMPARE(audio->itemText(1), QStringLiteral("Micro"));
+    QCOMPARE(audio->itemText(2), QStringLiteral("Ligne"));
+    audio->setCurrentIndex(2);
+    // A later reading keeps the choice.
+    w._fill_audio_lists({{{910, "Ligne"}, {911, "Micro"}}, {}});
+    QCOMPARE(audio->currentText(), QStringLiteral("Ligne"));
+
+    emit w.splash->finished();
+    source->findChild<GlassButton *>()->click();
+    QCOMPARE(w.cb_in->currentText(), QStringLiteral("Ligne"));
+    QCOMPARE(w.cb_in->currentData(), QVariant(910));
 }
 
 void TestWindowIntro::select_data_data()
