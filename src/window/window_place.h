@@ -4,8 +4,8 @@
 #include <QSize>
 #include <QString>
 
-// The smallest window a saved size gives back: below it the panel and the first run's cards no
-// longer fit, and a window shrunk by accident would be saved back that way at every close.
+// The smallest window, and the smallest a saved size gives back: the open panel with its labels
+// and every card of the first run and of the legal notice, shrunk to fit, stand whole in it.
 inline constexpr QSize MIN_WINDOW_SIZE {480, 270};
 
 // Where the window stands on the desktop, as plain functions of the screen and the platform.
