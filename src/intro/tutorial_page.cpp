@@ -55,6 +55,8 @@ TutorialPage::TutorialPage(BackdropProvider backdrop, VideoView *frame, QWidget 
 
 void TutorialPage::set_saved(bool saved)
 {
-    _title->setText(saved ? TITLE : TITLE_UNSAVED);
-    _sub->setText(saved ? SUB : SUB_UNSAVED);
+    // With the spacing the page was built with: a plain space before the colon let it wrap to a
+    // line of its own in a narrow card.
+    _title->setText(french_spacing(saved ? TITLE : TITLE_UNSAVED));
+    _sub->setText(french_spacing(saved ? SUB : SUB_UNSAVED));
 }

@@ -5,6 +5,7 @@
 #include "intro/onboarding.h"
 #include "intro/tutorial_page.h"
 #include "support/window_rig.h"
+#include "ui/french_text.h"
 #include "ui/glass_slider.h"
 #include "ui/toast.h"
 #include "window/main_window.h"
@@ -190,8 +191,10 @@ void TestWindowFailures::the_shortcut_page_says_whether_the_profile_was_saved_da
     QTest::addColumn<bool>("blocked");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("sub");
-    QTest::newRow("saved") << false << TutorialPage::TITLE << TutorialPage::SUB;
-    QTest::newRow("not saved") << true << TutorialPage::TITLE_UNSAVED << TutorialPage::SUB_UNSAVED;
+    QTest::newRow("saved") << false << french_spacing(TutorialPage::TITLE)
+                           << french_spacing(TutorialPage::SUB);
+    QTest::newRow("not saved") << true << french_spacing(TutorialPage::TITLE_UNSAVED)
+                               << french_spacing(TutorialPage::SUB_UNSAVED);
 }
 
 void TestWindowFailures::the_shortcut_page_says_whether_the_profile_was_saved()
@@ -219,8 +222,10 @@ void TestWindowFailures::the_shortcut_page_says_whether_the_profile_was_saved()
     QVERIFY2(texts.contains(title), qPrintable(texts.join(QLatin1Char('|'))));
     QVERIFY2(texts.contains(sub), qPrintable(texts.join(QLatin1Char('|'))));
     // Nothing on the page claims what did not happen.
-    const QString other_title = blocked ? TutorialPage::TITLE : TutorialPage::TITLE_UNSAVED;
-    const QString other_sub = blocked ? TutorialPage::SUB : TutorialPage::SUB_UNSAVED;
+    const QString other_title
+        = french_spacing(blocked ? TutorialPage::TITLE : TutorialPage::TITLE_UNSAVED);
+    const QString other_sub
+        = french_spacing(blocked ? TutorialPage::SUB : TutorialPage::SUB_UNSAVED);
     QVERIFY(!texts.contains(other_title));
     QVERIFY(!texts.contains(other_sub));
     QCOMPARE(w.toast->text(), blocked ? settings_failure_text(file) : QString());
