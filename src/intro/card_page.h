@@ -27,7 +27,9 @@ class _CardPage : public QWidget
 
 public:
     static constexpr int CARD_W = 460;
-    static constexpr int CARD_MIN_W = 300; // below it the pages' texts and keys no longer fit
+    // The narrowest card: a page narrower than it and its margins is cut at the right, as the
+    // legal notice is.
+    static constexpr int CARD_MIN_W = 300;
     static constexpr double CARD_RADIUS = 30.0;
     static inline const QColor CARD_TINT {18, 20, 27, 150};
     static constexpr int BODY_MARGIN_X = 30;
