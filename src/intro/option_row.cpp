@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 int option_row_fill_alpha(double s, double h)
 {
     return static_cast<int>(OptionRow::FILL_ALPHA + OptionRow::FILL_ALPHA_SELECTED * s
@@ -34,6 +36,12 @@ QRectF option_row_label_rect(QSize size)
 QPointF option_row_mark_centre(QSize size)
 {
     return QPointF(size.width() - OptionRow::MARK_RIGHT, size.height() / 2.0);
+}
+
+QString option_row_shown_label(const QString &label, const QFontMetrics &metrics, QSize size)
+{
+    const int room = static_cast<int>(option_row_label_rect(size).width());
+    return metrics.elidedText(label, Qt::ElideMiddle, std::max(0, room));
 }
 
 OptionRow::OptionRow(const QString &label, QWidget *parent)
@@ -100,7 +108,8 @@ void OptionRow::paintEvent(QPaintEvent *)
     p.drawPath(path);
 
     p.setPen(TEXT);
-    p.drawText(option_row_label_rect(size()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(option_row_label_rect(size()), Qt::AlignLeft | Qt::AlignVCenter,
+               option_row_shown_label(text(), fontMetrics(), size()));
 
     const QPointF c = option_row_mark_centre(size());
     p.setPen(QPen(RING, RING_PEN));

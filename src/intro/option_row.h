@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFontMetrics>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -25,6 +26,9 @@ double option_row_disc_radius(double s);
 // Where the label is laid out and where the radio mark is centred in a row of `size`.
 QRectF option_row_label_rect(QSize size);
 QPointF option_row_mark_centre(QSize size);
+// The label as a row of `size` shows it in `metrics`: whole when it fits its place, else without
+// its middle, so that both the make and the model of a long card name stay readable.
+QString option_row_shown_label(const QString &label, const QFontMetrics &metrics, QSize size);
 
 // One selectable line of the source page: a rounded glass line with its label on the left and a
 // radio mark on the right. The selection glides in and out on every change of the checked state,

@@ -55,7 +55,8 @@ TutorialPage::TutorialPage(BackdropProvider backdrop, VideoView *frame, QWidget 
 
 void TutorialPage::set_saved(bool saved)
 {
-    // The same typography as the labels were built with.
+    // With the spacing the page was built with: a plain space before the colon let it wrap to a
+    // line of its own in a narrow card.
     _title->setText(french_spacing(saved ? TITLE : TITLE_UNSAVED));
     _sub->setText(french_spacing(saved ? SUB : SUB_UNSAVED));
 }

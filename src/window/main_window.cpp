@@ -37,6 +37,7 @@ MainWindow::MainWindow(MainWindowDeps deps)
     setWindowIcon(QIcon(asset_path(QStringLiteral("icon.ico"))));
     // 1280 × 720 unless the screen is smaller; the saved size, if any, replaces it below.
     resize(start_geometry(screen()->availableGeometry()).size());
+    setMinimumSize(MIN_WINDOW_SIZE);
     setStyleSheet(QStringLiteral("QMainWindow { background: #000; }"));
 
     capture = new CaptureThread(this, deps.sources, _clock, deps.video_lister);

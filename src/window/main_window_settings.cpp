@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "card_choices.h"
+#include "frame_fit.h"
 #include "mode_choices.h"
 #include "settings_landed.h"
 #include "settings_values.h"
@@ -161,13 +162,14 @@ void MainWindow::_restore_place()
     const std::optional<int> w = figure("window_width"), h = figure("window_height");
     const std::optional<int> x = figure("window_x"), y = figure("window_y");
     const QByteArray geometry = settings->value(QStringLiteral("geometry")).toByteArray();
-    bool placed = false;
+    bool placed = false, sized = false;
     if (w && h) {
         // Without a position of its own the window is judged where a first start puts it.
         const bool at = places && x && y;
         const QRect g(at ? QPoint(*x, *y) : start.topLeft(), QSize(*w, *h));
         if (usable_window_geometry(g, screens, start.size())) {
             resize(g.size());
+            sized = true;
             if (at)
                 move(g.topLeft());
             placed = at;
@@ -190,6 +192,9 @@ void MainWindow::_restore_place()
     }
     if (read_bool(*settings, QStringLiteral("window_maximized")).value_or(false))
         setWindowState(windowState() | Qt::WindowMaximized);
+    // The start size leaves the frame out, which is known only once the window is shown.
+    if (!sized)
+        new FrameFit(this, start.size());
 }
 
 void MainWindow::_save_place()

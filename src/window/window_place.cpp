@@ -24,6 +24,16 @@ QRect start_geometry(const QRect &available)
     return QRect(corner, size);
 }
 
+QRect framed_start_geometry(const QRect &content, const QMargins &frame, const QRect &available)
+{
+    if (available.isEmpty() || available.contains(content.marginsAdded(frame)))
+        return content;
+    const QRect inside = available.marginsRemoved(frame);
+    if (inside.width() < 16 || inside.height() < 9)
+        return content;
+    return start_geometry(inside);
+}
+
 bool platform_places_windows(const QString &platform)
 {
     return !platform.startsWith(QLatin1String("wayland"));

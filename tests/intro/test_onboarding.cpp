@@ -179,6 +179,8 @@ private slots:
     void row_paint_values();
     void row_renders_fill_and_mark_data();
     void row_renders_fill_and_mark();
+    void row_label_fits_its_place_data();
+    void row_label_fits_its_place();
 
     void overlay_paints_backdrop_under_veil_data();
     void overlay_paints_backdrop_under_veil();
@@ -925,6 +927,41 @@ void TestOnboarding::row_renders_fill_and_mark()
     QVERIFY2(at_ring.red() > at_fill.red() + 20, qPrintable(describe(at_ring)));
 }
 
+void TestOnboarding::row_label_fits_its_place_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("whole");
+    const QString longest
+        = QStringLiteral("USB3.0 HD Video Capture Device (Elgato Game Capture HD60 S+)");
+    QTest::newRow("short") << QStringLiteral("Mode démo") << 372 << true;
+    QTest::newRow("a long name, wide row")
+        << QStringLiteral("USB3.0 HD Video Capture Device") << 372 << true;
+    QTest::newRow("a longer name") << longest << 372 << false;
+    QTest::newRow("a long name, narrow row")
+        << QStringLiteral("USB3.0 HD Video Capture Device") << 160 << false;
+}
+
+void TestOnboarding::row_label_fits_its_place()
+{
+    QFETCH(QString, label);
+    QFETCH(int, width);
+    QFETCH(bool, whole);
+    OptionRow row(label);
+    const QSize size(width, OptionRow::HEIGHT);
+    const QFontMetrics fm(row.font());
+    const QString shown = option_row_shown_label(label, fm, size);
+    // Short of the radio mark, and either whole or without its middle, both ends kept.
+    QVERIFY2(fm.horizontalAdvance(shown) <= option_row_label_rect(size).width(), qPrintable(shown));
+    QCOMPARE(shown == label, whole);
+    if (!whole) {
+        const int ellipsis = shown.indexOf(QChar(0x2026));
+        QVERIFY2(ellipsis > 0 && ellipsis < shown.size() - 1, qPrintable(shown));
+        QVERIFY(label.startsWith(shown.left(ellipsis)));
+        QVERIFY(label.endsWith(shown.mid(ellipsis + 1)));
+    }
+}
+
 void TestOnboarding::overlay_paints_backdrop_under_veil_data()
 {
     QTest::addColumn<bool>("frame");
@@ -1093,19 +1130,24 @@ void TestOnboarding::card_is_centred_and_scrolls_only_vertically_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("page");
-    QTest::addColumn<bool>("centred_x");
+    QTest::addColumn<int>("card_w");
     QTest::addColumn<bool>("scrolls");
-    QTest::newRow("source, room") << QSize(1000, 900) << 1 << true << false;
-    QTest::newRow("shortcuts, room") << QSize(1000, 900) << 2 << true << false;
-    QTest::newRow("source, short") << QSize(1000, 300) << 1 << true << true;
-    QTest::newRow("shortcuts, narrow") << QSize(420, 900) << 2 << false << false;
+    QTest::newRow("source, room") << QSize(1000, 900) << 1 << 460 << false;
+    QTest::newRow("shortcuts, room") << QSize(1000, 900) << 2 << 460 << false;
+    QTest::newRow("source, short") << QSize(1000, 300) << 1 << 460 << true;
+    QTest::newRow("shortcuts, just wide enough") << QSize(508, 900) << 2 << 460 << false;
+    // Narrower, the card shrinks to keep its margins.
+    QTest::newRow("shortcuts, narrow") << QSize(420, 900) << 2 << 372 << false;
+    // And by the scroll bar's width more where the page scrolls.
+    QTest::newRow("source, narrow and short") << QSize(420, 300) << 1 << 366 << true;
+    QTest::newRow("shortcuts, narrow and short") << QSize(480, 270) << 2 << 426 << true;
 }
 
 void TestOnboarding::card_is_centred_and_scrolls_only_vertically()
 {
     QFETCH(QSize, size);
     QFETCH(int, page);
-    QFETCH(bool, centred_x);
+    QFETCH(int, card_w);
     QFETCH(bool, scrolls);
     Rig rig(true, VIDEO, AUDIO, size);
     Onboarding &o = *rig.onboard;
@@ -1116,16 +1158,18 @@ void TestOnboarding::card_is_centred_and_scrolls_only_vertically()
 
     auto *card_page = static_cast<_CardPage *>(o._stack->currentWidget());
     GlassSurface *card = card_page->card;
-    QCOMPARE(card->width(), 460);
+    QCOMPARE(card->width(), card_w);
     QCOMPARE(card->radius, 30.0);
     const QRect at(card->mapTo(&o, QPoint(0, 0)), card->size());
     SmoothScrollArea *scroll = card_page->scroll;
     // Centred in what the vertical scroll bar leaves.
     const int room = scroll->viewport()->width();
-    if (centred_x)
-        QVERIFY2(std::abs(at.center().x() - room / 2) <= 1, qPrintable(QString::number(at.x())));
-    else
-        QCOMPARE(at.x(), 24);
+    QVERIFY2(std::abs(at.center().x() - room / 2) <= 1,
+             qPrintable(QStringLiteral("%1 in %2, page %3")
+                            .arg(at.x())
+                            .arg(room)
+                            .arg(scroll->widget()->width())));
+    QVERIFY(at.x() >= 24);
     QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
     if (!scrolls)

@@ -1,12 +1,14 @@
 // Where the first start puts the window on screens of every shape, and which platforms tell the
-// window's position. The window's own first start runs twice: on the tests' 1920 × 1080 screen
-// and on a 1024 × 600 one (small_screen.json), where 1280 × 720 does not fit.
+// window's position. The window's own first start runs three times: on the tests' 1920 × 1080
+// screen, on a 1024 × 600 one (small_screen.json), where 1280 × 720 does not fit, and on a
+// 1280 × 720 one (hd_screen.json), where 1280 × 720 fits but its frame does not.
 #include "support/window_rig.h"
 #include "window/main_window.h"
 #include "window/window_place.h"
 
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 class TestWindowPlace : public QObject
 {
@@ -15,6 +17,8 @@ class TestWindowPlace : public QObject
 private slots:
     void start_geometry_fits_the_screen_data();
     void start_geometry_fits_the_screen();
+    void the_frame_fits_the_screen_data();
+    void the_frame_fits_the_screen();
     void platforms_that_place_windows_data();
     void platforms_that_place_windows();
     void a_first_start_fits_the_screen();
@@ -58,6 +62,64 @@ void TestWindowPlace::start_geometry_fits_the_screen()
     QVERIFY(qAbs((g.top() - available.top()) - (available.bottom() - g.bottom())) <= 1);
 }
 
+void TestWindowPlace::the_frame_fits_the_screen_data()
+{
+    // The window without its frame, the frame's margins, the screen's free area and the window
+    // without its frame once fitted.
+    QTest::addColumn<QRect>("content");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    const QMargins openbox(1, 20, 1, 1), even(2, 2, 2, 2), none;
+    QTest::newRow("1280 × 720 under a title bar")
+        << QRect(1, 20, 1280, 720) << openbox << QRect(0, 0, 1280, 720) << QRect(24, 23, 1232, 693);
+    QTest::newRow("1280 × 720, even borders")
+        << QRect(2, 2, 1280, 720) << even << QRect(0, 0, 1280, 720) << QRect(8, 4, 1264, 711);
+    QTest::newRow("1280 × 720 with a top panel, under a title bar")
+        << QRect(32, 54, 1216, 684) << openbox << QRect(0, 32, 1280, 688)
+        << QRect(48, 52, 1184, 666);
+    QTest::newRow("1024 × 600, even borders")
+        << QRect(2, 12, 1024, 576) << even << QRect(0, 0, 1024, 600) << QRect(8, 16, 1008, 567);
+    QTest::newRow("no frame") << QRect(0, 0, 1280, 720) << none << QRect(0, 0, 1280, 720)
+                              << QRect(0, 0, 1280, 720);
+    QTest::newRow("room for the frame") << QRect(320, 160, 1280, 720) << openbox
+                                        << QRect(0, 0, 1920, 1040) << QRect(320, 160, 1280, 720);
+    QTest::newRow("frame just inside")
+        << QRect(1, 20, 1278, 699) << openbox << QRect(0, 0, 1280, 720) << QRect(1, 20, 1278, 699);
+    // A desktop that put the window half off its screen: the start's place again, whole.
+    QTest::newRow("room, but placed past the edge")
+        << QRect(1500, 500, 1280, 720) << openbox << QRect(0, 0, 1920, 1040)
+        << QRect(320, 169, 1280, 720);
+    QTest::newRow("a second screen right of the first")
+        << QRect(1921, 20, 1280, 720) << openbox << QRect(1920, 0, 1280, 720)
+        << QRect(1944, 23, 1232, 693);
+    QTest::newRow("no screen") << QRect(1, 20, 1280, 720) << openbox << QRect()
+                               << QRect(1, 20, 1280, 720);
+    QTest::newRow("a frame that leaves no room")
+        << QRect(0, 0, 1280, 720) << QMargins(10, 715, 10, 10) << QRect(0, 0, 1280, 720)
+        << QRect(0, 0, 1280, 720);
+}
+
+void TestWindowPlace::the_frame_fits_the_screen()
+{
+    QFETCH(QRect, content);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    const QRect g = framed_start_geometry(content, frame, available);
+    QCOMPARE(g, expected);
+    if (g == content)
+        return;
+    const QRect whole = g.marginsAdded(frame);
+    QVERIFY(available.contains(whole));
+    QCOMPARE(g.width() * 9, g.height() * 16);
+    // The frame centred, and no larger 16:9 step would fit.
+    QVERIFY(qAbs((whole.left() - available.left()) - (available.right() - whole.right())) <= 1);
+    QVERIFY(qAbs((whole.top() - available.top()) - (available.bottom() - whole.bottom())) <= 1);
+    QVERIFY(g.width() > 1280 - 16 || whole.width() + 16 > available.width()
+            || whole.height() + 9 > available.height());
+}
+
 void TestWindowPlace::platforms_that_place_windows_data()
 {
     QTest::addColumn<QString>("platform");
@@ -96,10 +158,29 @@ void TestWindowPlace::a_first_start_fits_the_screen()
     }
     QVERIFY(qAbs((g.left() - area.left()) - (area.right() - g.right())) <= 1);
     QVERIFY(qAbs((g.top() - area.top()) - (area.bottom() - g.bottom())) <= 1);
-    // Shown, it stays there.
+    // Shown, with its frame now known: it stays as it is if the frame fits, else it takes the
+    // largest 16:9 size whose frame does, once.
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.size(), g.size());
+    const QMargins frame = w.windowHandle()->frameMargins();
+    const bool fitted = area.contains(QRect(w.geometry()).marginsAdded(frame));
+    QTRY_VERIFY2(area.contains(w.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3×%4")
+                                .arg(w.frameGeometry().x())
+                                .arg(w.frameGeometry().y())
+                                .arg(w.frameGeometry().width())
+                                .arg(w.frameGeometry().height())));
+    if (fitted) {
+        QCOMPARE(w.size(), g.size());
+    } else {
+        QCOMPARE(w.width() * 9, w.height() * 16);
+        QVERIFY(w.frameGeometry().width() + 16 > area.width()
+                || w.frameGeometry().height() + 9 > area.height());
+    }
+    // Only once: a size chosen later stands, also one whose frame would run past the screen.
+    w.resize(area.size());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.size(), area.size());
 }
 
 QTEST_MAIN(TestWindowPlace)
