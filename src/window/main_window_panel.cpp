@@ -19,6 +19,7 @@
 #include "ui/glass_panel.h"
 #include "ui/glass_segment.h"
 #include "ui/glass_slider.h"
+#include "ui/glass_surface.h"
 #include "ui/glass_switch.h"
 #include "ui/label_cache.h"
 #include "ui/level_meter.h"
@@ -237,6 +238,7 @@ void MainWindow::_build_panel()
     col->addStretch(1);
 
     scroll->setWidget(content);
+    scroll->set_fade_beneath(glass->background());
     root->addWidget(scroll, 1);
 
     auto *footer = new QHBoxLayout;

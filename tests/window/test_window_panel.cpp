@@ -22,6 +22,7 @@
 
 #include <QLabel>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -161,6 +162,7 @@ private slots:
     void texts_share_one_left_edge_data();
     void texts_share_one_left_edge();
     void level_meter_lines_up_with_the_volume_track();
+    void page_fades_into_the_glass_where_it_goes_on();
     void a_flash_keeps_the_status_card_s_height_data();
     void a_flash_keeps_the_status_card_s_height();
 };
@@ -705,6 +707,24 @@ void TestWindowPanel::level_meter_lines_up_with_the_volume_track()
         return y;
     }();
     QVERIFY2(next_line > meter.bottom() + 6, qPrintable(QString::number(next_line)));
+}
+
+void TestWindowPanel::page_fades_into_the_glass_where_it_goes_on()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    w.resize(1280, 720);
+    show_settled_with_panel_open(r);
+    relayout();
+    QScrollBar *bar = w.scroll->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0); // the page is taller than the panel at this size
+    QCOMPARE(w.scroll->fades(), (PageFades {false, true}));
+    QVERIFY(w.scroll->bottom_fade()->isVisible());
+    QVERIFY(!w.scroll->top_fade()->isVisible());
+    w.scroll->scroll_to(bar->maximum());
+    QCOMPARE(w.scroll->fades(), (PageFades {true, false}));
+    QVERIFY(w.scroll->top_fade()->isVisible());
+    QVERIFY(!w.scroll->bottom_fade()->isVisible());
 }
 
 QTEST_MAIN(TestWindowPanel)
