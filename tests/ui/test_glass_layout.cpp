@@ -87,7 +87,12 @@ struct FadePage
         page.show();
     }
     // The pixel at height `y` of the page as shown, in the middle of the content's width.
-    QColor at(int y) { return page.grab().toImage().pixelColor(60, y); }
+    QColor at(int y)
+    {
+        const QImage shown = page.grab().toImage();
+        const double dpr = shown.devicePixelRatio();
+        return shown.pixelColor(int(60 * dpr), int((y + 0.5) * dpr));
+    }
 };
 
 // How much of the page beneath shows in `c`, 0.0 (only content) to 1.0.
