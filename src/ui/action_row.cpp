@@ -49,8 +49,8 @@ void ActionRow::paintEvent(QPaintEvent *)
         p.drawRoundedRect(box, BOX_RADIUS, BOX_RADIUS);
     }
     p.setPen(TEXT);
-    p.drawText(box.adjusted(TEXT_INSET, 0, -TEXT_INSET, 0), Qt::AlignLeft | Qt::AlignVCenter,
-               text());
+    p.drawText(box.adjusted(LABEL_LEFT - BOX_INSET_X, 0, -TEXT_INSET, 0),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
     if (!_hint.isEmpty())
         paint_keycap(p, box.right() - TEXT_INSET, height() / 2.0, _hint);
 }

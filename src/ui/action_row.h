@@ -24,7 +24,10 @@ public:
     static constexpr double BOX_RADIUS = 12.0;
     static constexpr double HIGHLIGHT_MIN = 0.01; // no highlight at or below this hover
     static constexpr int HIGHLIGHT_ALPHA = 24; // white, at full hover
-    static constexpr double TEXT_INSET = 12.0; // label and key cap from the box's sides
+    static constexpr double TEXT_INSET = 12.0; // key cap from the box's right side
+    // The label from the row's left edge, where the other rows of the panel start theirs
+    // (ROW_TEXT_LEFT), the box's inset included.
+    static constexpr double LABEL_LEFT = 14.0;
 
     explicit ActionRow(const QString &label, const QString &hint = QString(),
                        QWidget *parent = nullptr);

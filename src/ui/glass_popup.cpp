@@ -2,9 +2,12 @@
 
 #include "glass_paint.h"
 #include "palette.h"
+#include "window_composition.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -15,6 +18,36 @@ GlassPopup::GlassPopup()
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+    set_shape(popup_shape(QGuiApplication::platformName(), windows_composited()));
+}
+
+PopupShape popup_shape(const QString &platform, bool composited)
+{
+    return platform == QLatin1String("xcb") && !composited ? PopupShape::Masked
+                                                           : PopupShape::Translucent;
+}
+
+QRegion GlassPopup::outline_region(QSize size)
+{
+    const QPainterPath outline = glass_path(QRectF(QPointF(0, 0), size), RADIUS);
+    return QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+void GlassPopup::set_shape(PopupShape shape)
+{
+    _shape = shape;
+    if (_shape == PopupShape::Masked)
+        setMask(outline_region(size()));
+    else
+        clearMask();
+    update();
+}
+
+void GlassPopup::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_shape == PopupShape::Masked)
+        setMask(outline_region(size()));
 }
 
 void GlassPopup::set_items(const QStringList &items, int current)
@@ -56,7 +89,12 @@ void GlassPopup::paintEvent(QPaintEvent *)
 
     const QRectF glass = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath path = glass_path(glass, RADIUS);
-    p.fillPath(path, FILL);
+    // Cut to its outline, the window shows every pixel inside it as painted, alpha aside: the
+    // glass is laid opaque to its edges, and the outline's antialiasing outside the cut is lost.
+    if (_shape == PopupShape::Masked)
+        p.fillRect(rect(), OPAQUE_FILL);
+    else
+        p.fillPath(path, FILL);
     paint_glass_edge(p, path, glass, EDGE_STRENGTH);
 
     const QFontMetrics fm = fontMetrics();

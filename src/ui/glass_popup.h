@@ -3,12 +3,26 @@
 #include <QColor>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QStringList>
 #include <QWidget>
 
+// How a list's window takes its rounded shape. Translucent: its corners are transparent pixels,
+// which a window system that composes windows shows as what lies behind. Masked: the window
+// itself is cut to the rounded outline and painted opaque inside it, for an X server without a
+// compositing manager, which shows transparent pixels black.
+enum class PopupShape {
+    Translucent,
+    Masked,
+};
+// The shape for windows on the Qt platform `platform` ("xcb", "wayland", "windows", …) when the
+// window system does or does not compose them: masked on X11 without composition only.
+PopupShape popup_shape(const QString &platform, bool composited);
+
 // The open list of a GlassCombo: a dark glass top-level window of text rows, a check mark on the
 // current one and a highlight under the pointer. Any press closes it, choosing the row beneath
-// when there is one. Parentless; the combo that opened it owns it. GUI thread only.
+// when there is one. Its shape is chosen for the window system at construction (popup_shape).
+// Parentless; the combo that opened it owns it. GUI thread only.
 // Rows are indices 0..count-1, -1 meaning none; sizes in logical pixels.
 class GlassPopup : public QWidget
 {
@@ -22,6 +36,7 @@ public:
 
     static constexpr double RADIUS = 18.0;
     static inline const QColor FILL {26, 28, 36, 236};
+    static inline const QColor OPAQUE_FILL {24, 26, 33}; // FILL over black, for a masked window
     static constexpr double EDGE_STRENGTH = 0.8;
     static constexpr double HOVER_RADIUS = 11.0;
     static inline const QColor HOVER_FILL {255, 255, 255, 40};
@@ -33,6 +48,10 @@ public:
     GlassPopup();
 
     void set_items(const QStringList &items, int current);
+    void set_shape(PopupShape shape);
+    PopupShape shape() const { return _shape; }
+    // The window's outline at `size` as whole pixels: those whose centre lies inside it.
+    static QRegion outline_region(QSize size);
     int needed_height() const { return needed_height_for(static_cast<int>(_items.size())); }
     int _row_at(QPoint pos) const { return row_at(pos, static_cast<int>(_items.size())); }
 
@@ -57,6 +76,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -69,4 +89,5 @@ private:
     int _current = -1;
     int _hover = -1;
     QPointer<QWidget> _opener;
+    PopupShape _shape = PopupShape::Translucent;
 };

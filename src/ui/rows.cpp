@@ -10,7 +10,7 @@ QWidget *row_widget(const QString &label, QWidget *control, int width)
 {
     auto *row = new QWidget;
     auto *box = new QHBoxLayout(row);
-    box->setContentsMargins(14, 7, 12, 7);
+    box->setContentsMargins(ROW_TEXT_LEFT, 7, 12, 7);
     box->setSpacing(10);
     control->setFixedWidth(width);
     // A label that does not fit beside the control in the user's font wraps instead of pushing
@@ -28,7 +28,7 @@ std::pair<QWidget *, GlassSlider *> slider_row(const QString &label, int lo, int
 {
     auto *row = new QWidget;
     auto *box = new QVBoxLayout(row);
-    box->setContentsMargins(14, 9, 14, 9);
+    box->setContentsMargins(ROW_TEXT_LEFT, 9, 14, 9);
     box->setSpacing(4);
 
     auto *header = new QHBoxLayout;

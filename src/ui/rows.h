@@ -12,6 +12,9 @@ class GlassSlider;
 // without parent, for the caller's group to take. GUI thread only; logical pixels.
 
 inline constexpr int ROW_CONTROL_W = 180; // one column for every control of the panel
+// Where every row's label starts, from its group's left edge; the panel's headings and the lines
+// under its groups start there too, so that all its texts share one left edge.
+inline constexpr int ROW_TEXT_LEFT = 14;
 
 // A label on the left and `control`, fixed to `width`, on the right, both vertically centred.
 QWidget *row_widget(const QString &label, QWidget *control, int width = ROW_CONTROL_W);

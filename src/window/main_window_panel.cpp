@@ -19,6 +19,7 @@
 #include "ui/glass_panel.h"
 #include "ui/glass_segment.h"
 #include "ui/glass_slider.h"
+#include "ui/glass_surface.h"
 #include "ui/glass_switch.h"
 #include "ui/label_cache.h"
 #include "ui/level_meter.h"
@@ -37,14 +38,20 @@ const QColor LOGO_TINT {255, 255, 255, 235};
 constexpr int LOGO_SIZE = 22;
 constexpr int METER_GAP = 2; // above and below the level meter, inside the volume row
 
-QLabel *_heading(const QString &text)
+// A label whose sheet gives it padding also takes an indent of half an "x", which would set it
+// some 3 px further in than the padding says; the sheet's padding puts the headings and the
+// warning on the rows' label edge (ROW_TEXT_LEFT from the groups' edge).
+QLabel *_padded_label(const QString &text, const QString &name)
 {
     auto *l = new QLabel(text);
-    l->setObjectName(QStringLiteral("heading"));
-    // A label whose sheet gives it padding also takes an indent of half an "x", which set the
-    // headings some 3 px further in than the padding says.
+    l->setObjectName(name);
     l->setIndent(0);
     return l;
+}
+
+QLabel *_heading(const QString &text)
+{
+    return _padded_label(text, QStringLiteral("heading"));
 }
 
 QLabel *named_label(const QString &text, const QString &name)
@@ -170,7 +177,7 @@ void MainWindow::_build_panel()
     sl_delay = delay;
     sound->add(delay_row);
     auto *mute_row = new QHBoxLayout;
-    mute_row->setContentsMargins(14, 8, 14, 8);
+    mute_row->setContentsMargins(ROW_TEXT_LEFT, 8, 14, 8);
     mute_row->setSpacing(8);
     mute_row->addWidget(new QLabel(QStringLiteral("Muet")));
     mute_row->addWidget(named_label(QStringLiteral("M"), QStringLiteral("key")));
@@ -181,9 +188,10 @@ void MainWindow::_build_panel()
     col->addWidget(sound);
 
     audio_mode = named_label(QString(), QStringLiteral("hint"));
+    audio_mode->setIndent(ROW_TEXT_LEFT);
     audio_mode->setWordWrap(true);
     col->addWidget(audio_mode);
-    audio_msg = named_label(QString(), QStringLiteral("warn"));
+    audio_msg = _padded_label(QString(), QStringLiteral("warn"));
     audio_msg->setWordWrap(true);
     audio_msg->hide();
     col->addWidget(audio_msg);
@@ -230,6 +238,7 @@ void MainWindow::_build_panel()
     col->addStretch(1);
 
     scroll->setWidget(content);
+    scroll->set_fade_beneath(glass->background());
     root->addWidget(scroll, 1);
 
     auto *footer = new QHBoxLayout;

@@ -58,6 +58,49 @@ struct ScrollPage
     void finish_glide() const { area->glide().setCurrentTime(SmoothScrollArea::GLIDE_MS); }
 };
 
+// A page of one colour beneath a scroll area whose content, `content_h` pixels tall, is of
+// another, in a 300-pixel viewport; the page is what the area fades into.
+struct FadePage
+{
+    static inline const QColor BENEATH {0, 0, 255};
+    static inline const QColor CONTENT {255, 0, 0};
+
+    QWidget page;
+    SmoothScrollArea *area;
+
+    explicit FadePage(int content_h) : area(new SmoothScrollArea(&page))
+    {
+        page.setAutoFillBackground(true);
+        QPalette beneath = page.palette();
+        beneath.setColor(QPalette::Window, BENEATH);
+        page.setPalette(beneath);
+        auto *content = new QWidget;
+        content->setAutoFillBackground(true);
+        QPalette own = content->palette();
+        own.setColor(QPalette::Window, CONTENT);
+        content->setPalette(own);
+        content->setMinimumHeight(content_h);
+        area->setWidget(content);
+        area->setGeometry(0, 0, 200, 300);
+        area->set_fade_beneath(&page);
+        page.resize(200, 300);
+        page.show();
+    }
+    // The pixel at height `y` of the page as shown, in the middle of the content's width.
+    QColor at(int y)
+    {
+        const QImage shown = page.grab().toImage();
+        const double dpr = shown.devicePixelRatio();
+        return shown.pixelColor(int(60 * dpr), int((y + 0.5) * dpr));
+    }
+};
+
+// How much of the page beneath shows in `c`, 0.0 (only content) to 1.0.
+double beneath_share(QColor c)
+{
+    return c.blue() / (double(c.red()) + c.blue());
+}
+
 } // namespace
 
 class TestGlassLayout : public QObject
@@ -85,6 +128,10 @@ private slots:
     void base_is_the_bar_once_the_glide_ended();
     void wheel_at_the_end_stays_clamped_and_accepted();
     void zero_delta_restarts_toward_the_same_target();
+    void page_fades_data();
+    void page_fades();
+    void page_fades_where_it_goes_on_data();
+    void page_fades_where_it_goes_on();
 };
 
 void TestGlassLayout::group_separators_data()
@@ -378,6 +425,75 @@ void TestGlassLayout::zero_delta_restarts_toward_the_same_target()
     QCOMPARE(s.area->glide().state(), QAbstractAnimation::Running);
     QCOMPARE(s.area->glide().currentTime(), 0);
     QCOMPARE(s.area->glide().startValue().toInt(), part);
+}
+
+void TestGlassLayout::page_fades_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<bool>("top");
+    QTest::addColumn<bool>("bottom");
+    QTest::newRow("all of it shows") << 0 << 0 << false << false;
+    QTest::newRow("at the top, more below") << 0 << 400 << false << true;
+    QTest::newRow("a pixel down") << 1 << 400 << true << true;
+    QTest::newRow("a pixel from the end") << 399 << 400 << true << true;
+    QTest::newRow("at the end") << 400 << 400 << true << false;
+    QTest::newRow("two pixels more than shows") << 0 << 2 << false << true;
+}
+
+void TestGlassLayout::page_fades()
+{
+    QFETCH(int, value);
+    QFETCH(int, maximum);
+    QFETCH(bool, top);
+    QFETCH(bool, bottom);
+    QCOMPARE(::page_fades(value, 0, maximum), (PageFades {top, bottom}));
+}
+
+void TestGlassLayout::page_fades_where_it_goes_on_data()
+{
+    QTest::addColumn<int>("content_h");
+    QTest::addColumn<QString>("scrolled");
+    QTest::addColumn<bool>("top");
+    QTest::addColumn<bool>("bottom");
+    QTest::newRow("fits") << 200 << QStringLiteral("top") << false << false;
+    QTest::newRow("a sliver more, at the top") << 302 << QStringLiteral("top") << false << true;
+    QTest::newRow("long, at the top") << 2000 << QStringLiteral("top") << false << true;
+    QTest::newRow("long, midway") << 2000 << QStringLiteral("middle") << true << true;
+    QTest::newRow("long, at the end") << 2000 << QStringLiteral("end") << true << false;
+}
+
+void TestGlassLayout::page_fades_where_it_goes_on()
+{
+    QFETCH(int, content_h);
+    QFETCH(QString, scrolled);
+    QFETCH(bool, top);
+    QFETCH(bool, bottom);
+    FadePage f(content_h);
+    QScrollBar *bar = f.area->verticalScrollBar();
+    if (scrolled == QLatin1String("middle"))
+        bar->setValue(bar->maximum() / 2);
+    else if (scrolled == QLatin1String("end"))
+        bar->setValue(bar->maximum());
+    QCOMPARE(f.area->fades(), (PageFades {top, bottom}));
+
+    const int band = SmoothScrollArea::FADE_PX;
+    // Just inside the bands the content shows as it is, with or without a fade.
+    QCOMPARE(f.at(band), FadePage::CONTENT);
+    QCOMPARE(f.at(299 - band), FadePage::CONTENT);
+    // At a fading edge the page beneath all but replaces the content, halfway in it is mixed;
+    // elsewhere the content runs to the edge untouched.
+    for (const auto &[faded, edge, mid] :
+         {std::tuple {top, 0, band / 2}, {bottom, 299, 299 - band / 2}}) {
+        if (faded) {
+            QVERIFY2(beneath_share(f.at(edge)) > 0.9, qPrintable(f.at(edge).name()));
+            const double half = beneath_share(f.at(mid));
+            QVERIFY2(half > 0.3 && half < 0.7, qPrintable(f.at(mid).name()));
+        } else {
+            QCOMPARE(f.at(edge), FadePage::CONTENT);
+            QCOMPARE(f.at(mid), FadePage::CONTENT);
+        }
+    }
 }
 
 QTEST_MAIN(TestGlassLayout)

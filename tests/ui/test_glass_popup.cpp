@@ -16,10 +16,10 @@ void send_mouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton butto
     QApplication::sendEvent(w, &e);
 }
 
-QImage render(QWidget &w)
+QImage render(QWidget &w, QColor behind = Qt::black)
 {
     QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::black);
+    img.fill(behind);
     w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     return img;
 }
@@ -36,6 +36,8 @@ std::unique_ptr<GlassPopup> make_popup(const QStringList &items, int current = -
 const QStringList THREE {"Un", "Deux", "Trois"};
 
 } // namespace
+
+Q_DECLARE_METATYPE(PopupShape)
 
 class TestGlassPopup : public QObject
 {
@@ -292,6 +294,75 @@ private slots:
         const QColor body = img.pixelColor(120, img.height() - 4);
         QVERIFY(body.red() >= 24 && body.red() <= 40);
         QVERIFY(body.blue() > body.red());
+    }
+
+    void shape_for_the_window_system_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("composited");
+        QTest::addColumn<PopupShape>("shape");
+        QTest::newRow("X11 without compositor") << "xcb" << false << PopupShape::Masked;
+        QTest::newRow("X11 with compositor") << "xcb" << true << PopupShape::Translucent;
+        QTest::newRow("Wayland") << "wayland" << true << PopupShape::Translucent;
+        QTest::newRow("Windows") << "windows" << true << PopupShape::Translucent;
+        QTest::newRow("offscreen") << "offscreen" << true << PopupShape::Translucent;
+    }
+
+    void shape_for_the_window_system()
+    {
+        QFETCH(QString, platform);
+        QFETCH(bool, composited);
+        QFETCH(PopupShape, shape);
+        QCOMPARE(popup_shape(platform, composited), shape);
+    }
+
+    // As an X server without compositor shows it: the window cut to its outline, every pixel
+    // inside it as painted whatever lies behind, so no black square corners.
+    void masked_list_is_opaque_inside_its_outline_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("three rows") << THREE;
+        QTest::newRow("one row") << QStringList {"Un"};
+        QTest::newRow("twelve rows") << QStringList(12, "Entrée");
+    }
+
+    void masked_list_is_opaque_inside_its_outline()
+    {
+        QFETCH(QStringList, items);
+        auto p = make_popup(items, 0);
+        p->set_shape(PopupShape::Masked);
+        const QRegion shown = p->mask();
+        const int w = p->width(), h = p->height();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1),
+                                    QPoint(w - 1, h - 1), QPoint(2, 2), QPoint(w - 3, h - 3)})
+            QVERIFY2(!shown.contains(corner),
+                     qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+        // The outline itself still reaches the window's four sides.
+        for (const QPoint side :
+             {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1)})
+            QVERIFY(shown.contains(side));
+
+        const QImage on_black = render(*p, Qt::black);
+        const QImage on_white = render(*p, Qt::white);
+        for (const QRect &r : shown)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    QVERIFY2(on_black.pixel(x, y) == on_white.pixel(x, y),
+                             qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        // Resized on screen, the cut follows.
+        p->show();
+        p->resize(w + 40, h);
+        QVERIFY(p->mask().contains(QPoint(w + 39, h / 2)));
+        QVERIFY(!p->mask().contains(QPoint(w + 39, 0)));
+    }
+
+    void translucent_list_has_no_cut()
+    {
+        auto p = make_popup(THREE);
+        p->set_shape(PopupShape::Masked);
+        p->set_shape(PopupShape::Translucent);
+        QVERIFY(p->mask().isEmpty());
+        QCOMPARE(render(*p).pixelColor(0, 0), QColor(Qt::black));
     }
 
     void long_text_is_elided_in_the_middle()

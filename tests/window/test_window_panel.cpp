@@ -3,6 +3,7 @@
 #include "audio/audio_pipe.h"
 #include "legal/legal_overlay.h"
 #include "support/window_rig.h"
+#include "ui/action_row.h"
 #include "ui/french_text.h"
 #include "ui/glass_combo.h"
 #include "ui/glass_panel.h"
@@ -21,8 +22,11 @@
 
 #include <QLabel>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -95,18 +99,20 @@ void relayout()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
-// The first and last columns where a label paints anything, in its own coordinates; -1 when blank.
+// The first and last columns where a widget paints anything, painted alone on nothing (a grab
+// would lay a button on the palette's window colour), in its own coordinates; -1 when blank.
 std::pair<int, int> ink_columns(QWidget *w)
 {
-    const QImage img = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const double dpr = img.devicePixelRatio();
+    QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     int first = -1, last = -1;
     for (int x = 0; x < img.width(); ++x)
         for (int y = 0; y < img.height(); ++y)
             if (qAlpha(img.pixel(x, y)) > 60) {
                 if (first < 0)
-                    first = int(x / dpr);
-                last = int(x / dpr);
+                    first = x;
+                last = x;
                 break;
             }
     return {first, last};
@@ -153,8 +159,10 @@ private slots:
     void status_texts();
     void a_flash_holds_the_line_while_status_changes();
     void a_flash_clears_itself();
-    void headings_sit_where_the_sheet_puts_them();
+    void texts_share_one_left_edge_data();
+    void texts_share_one_left_edge();
     void level_meter_lines_up_with_the_volume_track();
+    void page_fades_into_the_glass_where_it_goes_on();
     void a_flash_keeps_the_status_card_s_height_data();
     void a_flash_keeps_the_status_card_s_height();
 };
@@ -617,21 +625,63 @@ void TestWindowPanel::a_flash_keeps_the_status_card_s_height()
     QVERIFY(w.status_label->wordWrap());
 }
 
-void TestWindowPanel::headings_sit_where_the_sheet_puts_them()
+void TestWindowPanel::texts_share_one_left_edge_data()
 {
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1280 × 720") << QSize(1280, 720);
+    QTest::newRow("1366 × 768") << QSize(1366, 768);
+    QTest::newRow("1920 × 1080") << QSize(1920, 1080);
+}
+
+void TestWindowPanel::texts_share_one_left_edge()
+{
+    QFETCH(QSize, window);
     WindowRig r;
     MainWindow &w = r.open();
+    w.resize(window);
     show_settled_with_panel_open(r);
-    const QList<QLabel *> headings = w.glass->findChildren<QLabel *>(QStringLiteral("heading"));
-    QCOMPARE(headings.size(), 4);
-    QWidget *content = w.scroll->widget();
-    const int group_x = w.cb_device->parentWidget()->parentWidget()->mapTo(content, QPoint()).x();
-    for (QLabel *h : headings) {
-        // 8 px in from the groups' edge (the sheet's padding) and no more: the label adds no
-        // indent of its own.
-        const int x = h->mapTo(content, QPoint(ink_columns(h).first, 0)).x();
-        QVERIFY2(x >= group_x + 8 && x <= group_x + 9,
-                 qPrintable(h->text() + QStringLiteral(" at ") + QString::number(x)));
+    w.audio_msg->setText(QStringLiteral("Sortie introuvable : son coupé"));
+    w.audio_msg->show();
+    w.audio_mode->setText(QStringLiteral("Son direct"));
+    relayout();
+
+    // Where each text's ink starts, in the panel; a glyph's own bearing may add a pixel.
+    struct Edge
+    {
+        QString what;
+        int x;
+    };
+    const auto ink_x = [&](QWidget *label, const QString &what) {
+        const int first = ink_columns(label).first;
+        return Edge {what, first < 0 ? -1 : label->mapTo(w.glass, QPoint(first, 0)).x()};
+    };
+    QList<Edge> texts, frame;
+    for (QLabel *l : w.glass->findChildren<QLabel *>()) {
+        const QString name = l->objectName();
+        if (!l->pixmap().isNull())
+            frame << ink_x(l, QStringLiteral("logo"));
+        else if (name == QStringLiteral("hint") && l != w.audio_mode)
+            frame << ink_x(l, QStringLiteral("footer"));
+        else if (name == QStringLiteral("heading") || name == QStringLiteral("warn")
+                 || l == w.audio_mode)
+            texts << ink_x(l, l->text());
+        else if (name.isEmpty() && l != w.dot && l != w.status_label)
+            texts << ink_x(l, l->text()); // the rows' labels
+    }
+    for (ActionRow *a : w.glass->findChildren<ActionRow *>())
+        texts << ink_x(a, a->text());
+    QCOMPARE(frame.size(), 2);
+    QVERIFY(texts.size() > 20);
+
+    for (const QList<Edge> *edges : {&texts, &frame}) {
+        const auto [lo, hi] = std::minmax_element(
+            edges->begin(), edges->end(), [](const Edge &a, const Edge &b) { return a.x < b.x; });
+        QVERIFY2(lo->x >= 0 && hi->x - lo->x <= 1,
+                 qPrintable(QStringLiteral("%1 at %2, %3 at %4")
+                                .arg(lo->what)
+                                .arg(lo->x)
+                                .arg(hi->what)
+                                .arg(hi->x)));
     }
 }
 
@@ -657,6 +707,24 @@ void TestWindowPanel::level_meter_lines_up_with_the_volume_track()
         return y;
     }();
     QVERIFY2(next_line > meter.bottom() + 6, qPrintable(QString::number(next_line)));
+}
+
+void TestWindowPanel::page_fades_into_the_glass_where_it_goes_on()
+{
+    WindowRig r;
+    MainWindow &w = r.open();
+    w.resize(1280, 720);
+    show_settled_with_panel_open(r);
+    relayout();
+    QScrollBar *bar = w.scroll->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0); // the page is taller than the panel at this size
+    QCOMPARE(w.scroll->fades(), (PageFades {false, true}));
+    QVERIFY(w.scroll->bottom_fade()->isVisible());
+    QVERIFY(!w.scroll->top_fade()->isVisible());
+    w.scroll->scroll_to(bar->maximum());
+    QCOMPARE(w.scroll->fades(), (PageFades {true, false}));
+    QVERIFY(w.scroll->top_fade()->isVisible());
+    QVERIFY(!w.scroll->bottom_fade()->isVisible());
 }
 
 QTEST_MAIN(TestWindowPanel)
