@@ -4,7 +4,7 @@
 // rebuild; the settings panel's glass recomposition over that backdrop and the per-frame paint with
 // the panel open; "Pixels nets" beside the smooth scaling. Every figure is the median of many runs,
 // beside the median time of one memcpy of the source frame measured in the same run and the ratio
-// of the two; once on one OpenCV thread, once on the default threads.
+// of the two; on one OpenCV thread, on four and on the default threads.
 //   bench_display [runs [screens]]   (default 200; QT_QPA_PLATFORM=offscreen for no screen;
 //   "screens" prints the table of screens alone, "pixels" that of "Pixels nets", "glass" the
 //   backdrop and glass at 1080p and 4K)
@@ -546,7 +546,12 @@ int main(int argc, char *argv[])
                 level == KernelLevel::avx512     ? "AVX-512 (F, BW, VL, VBMI)"
                     : level == KernelLevel::avx2 ? "AVX2 and FMA"
                                                  : "none, tables only");
-    for (int n : {1, threads}) {
+    // One thread, the four a player's machine spares the viewer, and all there are.
+    std::vector<int> counts {1};
+    for (const int n : {4, threads})
+        if (n <= threads && std::find(counts.begin(), counts.end(), n) == counts.end())
+            counts.push_back(n);
+    for (const int n : counts) {
         cv::setNumThreads(n);
         std::printf("\nOpenCV threads: %d\n", cv::getNumThreads());
         if (only_screens) {

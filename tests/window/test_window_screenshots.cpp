@@ -1,4 +1,5 @@
 // Screenshots are encoded and written away from the GUI thread, and a held key takes one.
+#include "capture/yuv_decode.h"
 #include "support/window_rig.h"
 #include "ui/toast.h"
 #include "video/video_view.h"
@@ -178,6 +179,7 @@ class TestWindowScreenshots : public QObject
 private slots:
     void the_picture_goes_on_while_a_shot_is_written();
     void the_writer_shares_the_frame();
+    void a_card_frame_is_shot_in_its_own_colours();
     void a_held_key_takes_one_shot_per_press();
     void closing_waits_for_the_shot_being_written();
     void closing_gives_up_on_a_shot_its_disk_holds();
@@ -238,6 +240,39 @@ void TestWindowScreenshots::the_writer_shares_the_frame()
     QCOMPARE(outcomes[0].name, SHOT);
     QCOMPARE(outcomes[0].problem, ShotProblem::None);
     QCOMPARE(QImage(QDir(dir.path()).filePath(SHOT)).pixelColor(0, 0), QColor(3, 2, 1));
+}
+
+// A card's YUYV frame is decoded by the writer with the frame's own matrix and range, as the
+// screen shows it: a limited-range picture's white is white, not the grey of its samples.
+void TestWindowScreenshots::a_card_frame_is_shot_in_its_own_colours()
+{
+    QTemporaryDir dir;
+    ScreenshotWriter writer;
+    CardFrame card
+        = allocate_card_frame(PixelFormat::Yuyv, 64, 8, {YuvMatrix::Bt709, YuvRange::Limited});
+    // Each pair Y0 Cb Y1 Cr: white on the left half, a saturated red on the right.
+    for (int y = 0; y < 8; ++y) {
+        auto *row = const_cast<uint8_t *>(card.plane[0]) + size_t(y) * card.stride[0];
+        for (int i = 0; i < 32; ++i) {
+            const bool white = i < 16;
+            const uint8_t px[4] = {uint8_t(white ? 235 : 63), uint8_t(white ? 128 : 102),
+                                   uint8_t(white ? 235 : 63), uint8_t(white ? 128 : 240)};
+            std::memcpy(row + 4 * i, px, 4);
+        }
+    }
+    writer.take(card, dir.path(), SHOT);
+    QVERIFY(writer.wait(10000));
+    const QImage shot
+        = QImage(QDir(dir.path()).filePath(SHOT)).convertToFormat(QImage::Format_RGB888);
+    QCOMPARE(shot.size(), QSize(64, 8));
+    const Frame want = decode_frame(card);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const cv::Vec3b bgr = want.at<cv::Vec3b>(y, x);
+            QCOMPARE(shot.pixelColor(x, y), QColor(bgr[2], bgr[1], bgr[0]));
+        }
+    QCOMPARE(shot.pixelColor(0, 0), QColor(255, 255, 255));
+    QVERIFY(shot.pixelColor(63, 0).red() > 230 && shot.pixelColor(63, 0).green() < 20);
 }
 
 void TestWindowScreenshots::a_held_key_takes_one_shot_per_press()
