@@ -2,7 +2,8 @@
 // them out at 1920 × 1080: the settings panel's headings, labels, values and captions or hints
 // at its top, middle and bottom, and the legal page's card; then the glass's colour at a few
 // places. Figures printed, nothing asserted.
-//   bench_glass_contrast       (offscreen unless QT_QPA_PLATFORM says otherwise)
+//   bench_glass_contrast [FOLDER]   (offscreen unless QT_QPA_PLATFORM says otherwise; with a
+//   folder, a picture of the panel over each video is saved there)
 #include "intro/splash_overlay.h"
 #include "legal/legal_overlay.h"
 #include "tools/demo_start.h"
@@ -113,6 +114,22 @@ QRgb over(QRgb under, const QColor &c)
     return qRgb(ch(qRed(under), c.red()), ch(qGreen(under), c.green()), ch(qBlue(under), c.blue()));
 }
 
+// Where a label's text is inked: the box of the pixels its own paint covers with the text's
+// colour (a key's cap, fainter, left out), grown by a pixel for the glyphs' edges.
+QRect ink_box(QLabel *l)
+{
+    QImage img(l->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    l->render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+    const int least = std::max(8, l->palette().color(l->foregroundRole()).alpha() / 2);
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) >= least)
+                box |= QRect(x, y, 1, 1);
+    return box.isEmpty() ? box : box.adjusted(-1, -1, 1, 1) & l->rect();
+}
+
 QString kind_of(const QLabel *l)
 {
     const QString name = l->objectName();
@@ -149,8 +166,10 @@ Table measure(GlassSurface *glass, QWidget *texts_root)
     for (QLabel *l : texts_root->findChildren<QLabel *>()) {
         if (l->text().isEmpty() || !l->isVisibleTo(texts_root->window()))
             continue;
-        const QRect box(glass->mapFromGlobal(l->mapToGlobal(l->contentsRect().topLeft())),
-                        l->contentsRect().size());
+        const QRect ink = ink_box(l);
+        if (ink.isEmpty())
+            continue;
+        const QRect box(glass->mapFromGlobal(l->mapToGlobal(ink.topLeft())), ink.size());
         // Cut to what its ancestors show: a scrolled page hides the rows past its viewport.
         QRect on = box & glass->rect();
         for (QWidget *a = l->parentWidget(); a && a != texts_root->window(); a = a->parentWidget())
@@ -215,6 +234,15 @@ QRgb glass_at(GlassSurface *g, QPoint at)
     return qRgb(r / n, gr / n, b / n);
 }
 
+// The middle of the ink of the label showing `text` among `root`'s, in `glass`'s coordinates.
+QPoint ink_centre(GlassSurface *glass, QWidget *root, const QString &text)
+{
+    for (QLabel *l : root->findChildren<QLabel *>())
+        if (l->text() == text)
+            return glass->mapFromGlobal(l->mapToGlobal(ink_box(l).center()));
+    return QPoint(glass->width() / 2, glass->height() / 2);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -270,12 +298,16 @@ int main(int argc, char *argv[])
         show_scene(s.frame);
         run_for(400);
         print_table(s.name, "panel", measure(panel, w.glass));
-        // Between the status box and the first heading, beside a label, the middle of a blank
-        // stretch near the bottom.
-        const QPoint label = panel->mapFromGlobal(w.cb_res->mapToGlobal(QPoint(-150, 16)));
-        colours.push_back({s.name,
-                           {glass_at(panel, label), glass_at(panel, QPoint(186, 20)),
-                            glass_at(panel, QPoint(186, panel->height() - 60))}});
+        if (argc > 1)
+            w.grab(w.glass->geometry())
+                .save(QStringLiteral("%1/%2.png")
+                          .arg(QString::fromLocal8Bit(argv[1]),
+                               QString::fromLatin1(s.name).left(5) + QString::number(&s - scenes)));
+        const QPoint son = ink_centre(panel, w.glass, QStringLiteral("Son"));
+        colours.push_back(
+            {s.name,
+             {glass_at(panel, ink_centre(panel, w.glass, QStringLiteral("Résolution"))),
+              glass_at(panel, son), glass_at(panel, son + QPoint(180, 0))}});
         w.legal->open_page();
         run_for(300);
         print_table(s.name, "legal", measure(w.legal->card, w.legal->card));
@@ -283,14 +315,38 @@ int main(int argc, char *argv[])
         run_for(100);
     }
     std::printf("\nThe panel's glass, opaque RGB averaged over 9 x 9 px\n");
-    std::printf("  %-22s %-16s %-16s %-16s\n", "video", "under a label", "top edge",
-                "near the bottom");
+    std::printf("  %-22s %-16s %-16s %-16s\n", "video", "label's text", "heading's text",
+                "no text (beside)");
     for (const auto &[name, c] : colours) {
         std::printf("  %-22s", name);
         for (QRgb v : c)
             std::printf(" (%3d,%3d,%3d)   ", qRed(v), qGreen(v), qBlue(v));
         std::printf("\n");
     }
+
+    // What the texts cost: finding them, at every paint of the glass, and a recomposition over
+    // washed-out bars, the panel moved by a pixel each time.
+    w.sl_bright->setValue(100);
+    w.sl_contrast->setValue(150);
+    show_scene(bars());
+    run_for(300);
+    QElapsedTimer t;
+    constexpr int FINDS = 200, COMPOSES = 40;
+    size_t found = 0;
+    t.start();
+    for (int i = 0; i < FINDS; ++i)
+        found += glass_texts_over(panel).size();
+    const double find_ms = t.nsecsElapsed() / 1e6 / FINDS;
+    const QPoint at = w.glass->pos();
+    t.restart();
+    for (int i = 0; i < COMPOSES; ++i) {
+        w.glass->move(at + QPoint(0, i % 2));
+        panel->_composite();
+    }
+    const double compose_ms = t.nsecsElapsed() / 1e6 / COMPOSES;
+    w.glass->move(at);
+    std::printf("\nTexts on the panel: %zu, found in %.3f ms; a recomposition %.2f ms (%dx%d px)\n",
+                found / FINDS, find_ms, compose_ms, panel->width(), panel->height());
     w.close();
     return 0;
 }
