@@ -256,39 +256,45 @@ std::vector<double> glass_text_scales(const cv::Mat &backdrop, const QImage &ove
             }
         }
         const double goal = text.goal + GOAL_MARGIN;
-        size_t worst = 0; // the sample that failed last is tried first
-        const auto meets = [&](double s) {
+        const auto meets = [&](const Sample &p, double s) {
             const double light = std::min(1.0, 1.0 + s), back = std::max(0.0, s);
-            const auto at = [&](const Sample &p) {
-                const auto ch = [&](int c) {
-                    return std::clamp(int(std::lround(p.t[c] + light * p.e[c] + back * p.b[c])), 0,
-                                      255);
-                };
-                return glass_text_contrast(qRgb(ch(0), ch(1), ch(2)), text) >= goal;
+            const auto ch = [&](int c) {
+                return std::clamp(int(std::lround(p.t[c] + light * p.e[c] + back * p.b[c])), 0,
+                                  255);
             };
-            if (!at(samples[worst]))
-                return false;
-            for (size_t i = 0; i < samples.size(); ++i)
-                if (!at(samples[i])) {
-                    worst = i;
-                    return false;
-                }
-            return true;
+            return glass_text_contrast(qRgb(ch(0), ch(1), ch(2)), text) >= goal;
         };
-        if (samples.empty() || meets(1.0)) {
+        // A sample under the goal at s, the last one found tried first; none: samples.size().
+        size_t worst = 0;
+        const auto failing = [&](double s) {
+            if (!meets(samples[worst], s))
+                return worst;
+            for (size_t i = 0; i < samples.size(); ++i)
+                if (!meets(samples[i], s))
+                    return worst = i;
+            return samples.size();
+        };
+        if (samples.empty() || failing(1.0) == samples.size()) {
             scales.push_back(1.0);
             continue;
         }
-        if (!meets(-1.0)) {
-            scales.push_back(-1.0);
-            continue;
-        }
-        // Lighter glass only ever lowers the ratio of a text lighter than it: halving finds the
-        // most light that still gives the goal. The backdrop's light goes first, then the edge's.
-        double lo = meets(0.0) ? 0.0 : -1.0, hi = lo + 1.0;
-        for (int i = 0; i < 10; ++i) {
-            const double mid = (lo + hi) / 2;
-            (meets(mid) ? lo : hi) = mid;
+        // Lighter glass only ever lowers the ratio of a text lighter than it. Halving on the
+        // sample that fails finds the most light it bears; all are tried there, and one that
+        // still fails is halved on in turn, below. The backdrop's light goes first, then the
+        // edge's.
+        // Where even the bare tint is too light for one, the glass goes as dark as it can.
+        double lo = -1.0, hi = 1.0; // the answer lies in [lo, hi); the worst sample fails at hi
+        for (;;) {
+            double a = lo, b = hi;
+            while (b - a > 1.0 / 512) {
+                const double mid = (a + b) / 2;
+                (meets(samples[worst], mid) ? a : b) = mid;
+            }
+            if (a == -1.0 || failing(a) == samples.size()) {
+                lo = a;
+                break;
+            }
+            hi = a;
         }
         scales.push_back(lo);
     }
@@ -298,86 +304,117 @@ std::vector<double> glass_text_scales(const cv::Mat &backdrop, const QImage &ove
 GlassShade glass_shade(QSize device, const std::vector<GlassText> &texts,
                        const std::vector<double> &scales, double dpr)
 {
-    const QRect image(QPoint(0, 0), device);
-    const double feather = GLASS_TEXT_FEATHER * dpr;
+    GlassShade shade;
+    shade.dpr = dpr;
+    shade.device = device;
+    const QRect cells(0, 0, int(std::ceil(device.width() / dpr)),
+                      int(std::ceil(device.height() / dpr)));
+    constexpr double feather = GLASS_TEXT_FEATHER;
     struct Place
     {
-        QRectF held; // device pixels
+        QRectF held;
         QRect reach;
-        double scale;
+        float scale;
     };
     std::vector<Place> places;
-    GlassShade shade;
     for (size_t i = 0; i < texts.size() && i < scales.size(); ++i) {
         if (scales[i] >= 1.0)
             continue;
-        const QRectF grown
+        const QRectF held
             = QRectF(texts[i].rect)
                   .adjusted(-GLASS_TEXT_PAD, -GLASS_TEXT_PAD, GLASS_TEXT_PAD, GLASS_TEXT_PAD);
-        const QRectF held(grown.topLeft() * dpr, grown.size() * dpr);
         const QRect reach
-            = held.adjusted(-feather, -feather, feather, feather).toAlignedRect() & image;
+            = held.adjusted(-feather, -feather, feather, feather).toAlignedRect() & cells;
         if (reach.isEmpty())
             continue;
-        places.push_back({held, reach, scales[i]});
+        places.push_back({held, reach, float(scales[i])});
         shade.area |= reach;
+        shade.dims_edge = shade.dims_edge || scales[i] < 0.0;
     }
     if (places.empty())
         return shade;
     const QRect &all = shade.area;
     shade.value = cv::Mat1f(all.height(), all.width(), 1.0f);
+    std::vector<float> across;
     for (const Place &p : places) {
+        // The distance to the held rectangle, squared, in feathers: across once per column.
+        const auto apart = [&](double c, double from, double to) {
+            const double d = std::max({from - c, 0.0, c - to}) / feather;
+            return float(d * d);
+        };
+        across.resize(size_t(p.reach.width()));
+        for (int x = p.reach.left(); x <= p.reach.right(); ++x)
+            across[size_t(x - p.reach.left())] = apart(x + 0.5, p.held.left(), p.held.right());
         for (int y = p.reach.top(); y <= p.reach.bottom(); ++y) {
-            const double cy = y + 0.5;
-            const double dy = std::max({p.held.top() - cy, 0.0, cy - p.held.bottom()});
-            float *m = shade.value.ptr<float>(y - all.top());
-            for (int x = p.reach.left(); x <= p.reach.right(); ++x) {
-                const double cx = x + 0.5;
-                const double dx = std::max({p.held.left() - cx, 0.0, cx - p.held.right()});
-                const double t = std::min(1.0, std::hypot(dx, dy) / feather);
-                const double eased = t * t * (3.0 - 2.0 * t);
-                float &cell = m[x - all.left()];
-                cell = std::min(cell, float(p.scale + (1.0 - p.scale) * eased));
+            const float down = apart(y + 0.5, p.held.top(), p.held.bottom());
+            float *m = shade.value.ptr<float>(y - all.top()) + (p.reach.left() - all.left());
+            for (size_t i = 0; i < across.size(); ++i) {
+                const float d2 = across[i] + down;
+                if (d2 >= 1.0f)
+                    continue;
+                const float t = std::sqrt(d2);
+                const float eased = t * t * (3.0f - 2.0f * t);
+                m[i] = std::min(m[i], p.scale + (1.0f - p.scale) * eased);
             }
         }
     }
     return shade;
 }
 
-void glass_shade_backdrop(cv::Mat &backdrop, const GlassShade &shade)
+namespace {
+
+// Calls `f(x, y, value)` for each device pixel the shade darkens (its value under 1).
+template<typename F> void each_shaded(const GlassShade &shade, F f)
 {
+    if (shade.area.isEmpty())
+        return;
     const QRect &all = shade.area;
-    for (int y = all.top(); y <= all.bottom() && !all.isEmpty(); ++y) {
-        const float *m = shade.value.ptr<float>(y - all.top());
-        uint8_t *b = backdrop.ptr<uint8_t>(y);
-        for (int x = all.left(); x <= all.right(); ++x) {
-            const float v = std::max(0.0f, m[x - all.left()]);
-            if (v >= 1.0f)
-                continue;
-            uint8_t *px = b + 4 * x;
-            for (int c = 0; c < 3; ++c)
-                px[c] = uint8_t(px[c] * v + 0.5f);
+    const QRect device(QPoint(0, 0), shade.device);
+    const QRect pixels
+        = QRectF(QPointF(all.topLeft()) * shade.dpr, QSizeF(all.size()) * shade.dpr).toAlignedRect()
+        & device;
+    // The cell of each device column, once.
+    std::vector<int> column(size_t(pixels.width()));
+    for (int x = pixels.left(); x <= pixels.right(); ++x)
+        column[size_t(x - pixels.left())]
+            = std::clamp(int((x + 0.5) / shade.dpr), all.left(), all.right()) - all.left();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        const int cell = std::clamp(int((y + 0.5) / shade.dpr), all.top(), all.bottom());
+        const float *m = shade.value.ptr<float>(cell - all.top());
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const float v = m[column[size_t(x - pixels.left())]];
+            if (v < 1.0f)
+                f(x, y, v);
         }
     }
+}
+
+} // namespace
+
+void glass_shade_backdrop(cv::Mat &backdrop, const GlassShade &shade)
+{
+    each_shaded(shade, [&](int x, int y, float v) {
+        uint8_t *px = backdrop.ptr<uint8_t>(y) + 4 * x;
+        const float k = std::max(0.0f, v);
+        for (int c = 0; c < 3; ++c)
+            px[c] = uint8_t(px[c] * k + 0.5f);
+    });
 }
 
 void glass_shade_edge(QImage &glass, const GlassShade &shade, const QImage &overlay,
                       const QImage &tint)
 {
-    const QRect &all = shade.area;
-    for (int y = all.top(); y <= all.bottom() && !all.isEmpty(); ++y) {
-        const float *m = shade.value.ptr<float>(y - all.top());
-        auto *d = reinterpret_cast<QRgb *>(glass.scanLine(y));
-        const auto *o = reinterpret_cast<const QRgb *>(overlay.constScanLine(y));
-        const auto *t = reinterpret_cast<const QRgb *>(tint.constScanLine(y));
-        for (int x = all.left(); x <= all.right(); ++x) {
-            const float v = m[x - all.left()];
-            if (v >= 0.0f)
-                continue;
-            const float light = 1.0f + v;
-            const auto ch = [&](int tc, int oc) { return int(tc + light * (oc - tc) + 0.5f); };
-            d[x] = qRgba(ch(qRed(t[x]), qRed(o[x])), ch(qGreen(t[x]), qGreen(o[x])),
-                         ch(qBlue(t[x]), qBlue(o[x])), qAlpha(d[x]));
-        }
-    }
+    if (!shade.dims_edge)
+        return;
+    each_shaded(shade, [&](int x, int y, float v) {
+        if (v >= 0.0f)
+            return;
+        QRgb &d = reinterpret_cast<QRgb *>(glass.scanLine(y))[x];
+        const QRgb o = reinterpret_cast<const QRgb *>(overlay.constScanLine(y))[x];
+        const QRgb t = reinterpret_cast<const QRgb *>(tint.constScanLine(y))[x];
+        const float light = 1.0f + v;
+        const auto ch = [&](int tc, int oc) { return int(tc + light * (oc - tc) + 0.5f); };
+        d = qRgba(ch(qRed(t), qRed(o)), ch(qGreen(t), qGreen(o)), ch(qBlue(t), qBlue(o)),
+                  qAlpha(d));
+    });
 }

@@ -60,14 +60,19 @@ std::vector<double> glass_text_scales(const cv::Mat &backdrop, const QImage &ove
                                       const std::vector<GlassText> &texts, double dpr);
 
 // Where and how far the glass is darkened: each text's scale held over its rectangle grown by
-// GLASS_TEXT_PAD, eased back to 1 over GLASS_TEXT_FEATHER around it, the least where two meet;
-// `value` covers `area` (device pixels) and is 1 outside it. Logical pixels at `dpr`.
+// GLASS_TEXT_PAD, eased back to 1 over GLASS_TEXT_FEATHER around it, the least where two meet.
+// Worked out per logical pixel (`value` covers `area`, logical pixels, and is 1 outside it) for
+// an image of `device` pixels at `dpr`: every device pixel takes the value of the logical pixel
+// it lies in, which the padding keeps at its text's scale all over the text.
 inline constexpr double GLASS_TEXT_PAD = 3.0;
 inline constexpr double GLASS_TEXT_FEATHER = 28.0;
 struct GlassShade
 {
     QRect area;
     cv::Mat1f value;
+    QSize device;
+    double dpr = 1.0;
+    bool dims_edge = false; // some value is under 0
 };
 GlassShade glass_shade(QSize device, const std::vector<GlassText> &texts,
                        const std::vector<double> &scales, double dpr);
