@@ -4,6 +4,7 @@
 // places. Figures printed, nothing asserted.
 //   bench_glass_contrast [FOLDER]   (offscreen unless QT_QPA_PLATFORM says otherwise; with a
 //   folder, a picture of the panel over each video is saved there)
+#include "intro/onboarding.h"
 #include "intro/splash_overlay.h"
 #include "legal/legal_overlay.h"
 #include "tools/demo_start.h"
@@ -268,10 +269,6 @@ int main(int argc, char *argv[])
     run_for(500);
     w.toggle_panel();
     run_for(1200);
-    std::fprintf(stderr, "panel %d,%d %dx%d visible %d; backdrop version %lld\n", w.glass->x(),
-                 w.glass->y(), w.glass->width(), w.glass->height(), w.glass->isVisible(),
-                 (long long)w.view->backdrop_version());
-
     struct Scene
     {
         const char *name;
@@ -348,5 +345,37 @@ int main(int argc, char *argv[])
     std::printf("\nTexts on the panel: %zu, found in %.3f ms; a recomposition %.2f ms (%dx%d px)\n",
                 found / FINDS, find_ms, compose_ms, panel->width(), panel->height());
     w.close();
+
+    // A first start: the onboarding's source page, on its card, over the same videos.
+    QTemporaryDir first_home;
+    MainWindowDeps first_deps;
+    first_deps.video_devices = DeviceList {};
+    first_deps.settings_file = first_home.filePath(QStringLiteral("Orlavo.ini"));
+    first_deps.sources = [](const CaptureConfig &) { return std::make_unique<SceneSource>(); };
+    show_scene(flat(qRgb(0, 0, 0)));
+    MainWindow first(std::move(first_deps));
+    first.resize(1920, 1080);
+    first.show();
+    bool first_intro_done = false;
+    QObject::connect(first.splash, &SplashOverlay::finished, &first,
+                     [&] { first_intro_done = true; });
+    for (int i = 0; i < 200 && !first_intro_done; ++i)
+        run_for(50);
+    run_for(Onboarding::WELCOME_MS + 1500);
+    GlassSurface *card = nullptr;
+    for (GlassSurface *g : first.onboard->findChildren<GlassSurface *>())
+        if (g->isVisible())
+            card = g;
+    if (card) {
+        std::printf("\nThe onboarding's card\n");
+        for (const Scene &s : scenes) {
+            first.sl_bright->setValue(s.washed ? 100 : 0);
+            first.sl_contrast->setValue(s.washed ? 150 : 100);
+            show_scene(s.frame);
+            run_for(400);
+            print_table(s.name, "card", measure(card, card));
+        }
+    }
+    first.close();
     return 0;
 }
