@@ -21,6 +21,9 @@ namespace {
 // Aimed a little over each goal: the glass, its fills and the text are each rounded to whole
 // levels when painted, which moves a ratio by a percent or so.
 constexpr double GOAL_MARGIN = 0.1;
+// The plain glass is left as it is wherever it gives a text its goal: the glass it is measured on
+// is the one composed, rounded the same way but for a level here and there.
+constexpr double PLAIN_MARGIN = 0.02;
 // Texts are tried at every other logical pixel: the backdrop is a blur enlarged eightfold, whose
 // colours change little from one pixel to the next.
 constexpr double SAMPLE_STEP = 2.0;
@@ -255,7 +258,7 @@ std::vector<double> glass_text_scales(const cv::Mat &backdrop, const QImage &ove
                                    {b[4 * x + 2] * share, b[4 * x + 1] * share, b[4 * x] * share}});
             }
         }
-        const double goal = text.goal + GOAL_MARGIN;
+        double goal = text.goal + PLAIN_MARGIN;
         const auto meets = [&](const Sample &p, double s) {
             const double light = std::min(1.0, 1.0 + s), back = std::max(0.0, s);
             const auto ch = [&](int c) {
@@ -278,6 +281,7 @@ std::vector<double> glass_text_scales(const cv::Mat &backdrop, const QImage &ove
             scales.push_back(1.0);
             continue;
         }
+        goal = text.goal + GOAL_MARGIN;
         // Lighter glass only ever lowers the ratio of a text lighter than it. Halving on the
         // sample that fails finds the most light it bears; all are tried there, and one that
         // still fails is halved on in turn, below. The backdrop's light goes first, then the
