@@ -65,21 +65,6 @@ inline double luminance(const std::array<double, 256> &lin, int r, int g, int b)
     return 0.2126 * lin[size_t(r)] + 0.7152 * lin[size_t(g)] + 0.0722 * lin[size_t(b)];
 }
 
-// std::lround for the values a mix gives, which are never negative: the library call was most of
-// the deepening's time.
-inline int round_half_up(double x)
-{
-    const int i = int(x); // truncation is the floor here, and x - i is exact
-    return x - i >= 0.5 ? i + 1 : i;
-}
-
-QRgb mix_rgb(QRgb c, QColor toward, double t)
-{
-    const auto ch = [t](int a, int b) { return round_half_up(a + (b - a) * t); };
-    return qRgb(ch(qRed(c), toward.red()), ch(qGreen(c), toward.green()),
-                ch(qBlue(c), toward.blue()));
-}
-
 } // namespace
 
 double relative_luminance(QRgb c)
@@ -92,70 +77,6 @@ double contrast_ratio(QRgb a, QRgb b)
     const double la = relative_luminance(a);
     const double lb = relative_luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-double glass_tint_alpha(QRgb behind, QColor tint, double max_luminance)
-{
-    const double base = tint.alphaF();
-    // relative_luminance(mix_rgb(behind, tint, a)), with the channels and the table taken once:
-    // the search below asks it some fourteen times per colour.
-    const auto &lin = linear_light();
-    const int r = qRed(behind), g = qGreen(behind), b = qBlue(behind);
-    const int dr = tint.red() - r, dg = tint.green() - g, db = tint.blue() - b;
-    const auto bright = [&](double a) {
-        return luminance(lin, round_half_up(r + dr * a), round_half_up(g + dg * a),
-                         round_half_up(b + db * a))
-            > max_luminance;
-    };
-    if (!bright(base))
-        return base;
-    if (bright(1.0))
-        return 1.0;
-    // Luminance falls steadily as the mix nears the dark tint: halving finds the least alpha.
-    double lo = base, hi = 1.0;
-    for (int i = 0; i < 12; ++i) {
-        const double mid = (lo + hi) / 2;
-        (bright(mid) ? lo : hi) = mid;
-    }
-    return hi;
-}
-
-QImage glass_deepened(const QImage &piece, QColor tint, double max_luminance)
-{
-    QImage out = piece.convertToFormat(QImage::Format_RGB32);
-    const double base = tint.alphaF();
-    if (base >= 1.0)
-        return out;
-    const auto deepen = [&](QRgb c) {
-        const double a = glass_tint_alpha(c, tint, max_luminance);
-        if (a <= base)
-            return c;
-        // Mixed first by e, then by the tint's own alpha: 1 - a = (1 - e)(1 - base).
-        const double e = 1.0 - (1.0 - a) / (1.0 - base);
-        return mix_rgb(c, tint, e);
-    };
-    // A blurred picture repeats its colours a great deal (flat areas, bars, dark scenes), and
-    // the search for each bright pixel's alpha is the costly part: each colour is worked out once,
-    // kept in an open-addressed table of twice the pixels' count (no allocation per colour).
-    const size_t pixels = size_t(out.width()) * size_t(out.height());
-    size_t table_size = 16;
-    while (table_size < 2 * pixels)
-        table_size *= 2;
-    constexpr uint64_t EMPTY = 0; // a stored entry always has its top bit set
-    std::vector<uint64_t> done(table_size, EMPTY);
-    for (int y = 0; y < out.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const QRgb c = row[x];
-            size_t at = (size_t(c) * 0x9E3779B1u) & (table_size - 1);
-            while (done[at] != EMPTY && uint32_t(done[at] >> 32 & 0x7fffffffu) != (c & 0xffffffu))
-                at = (at + 1) & (table_size - 1);
-            if (done[at] == EMPTY)
-                done[at] = uint64_t(0x80000000u | (c & 0xffffffu)) << 32 | deepen(c);
-            row[x] = QRgb(done[at]);
-        }
-    }
-    return out;
 }
 
 namespace {
@@ -269,8 +190,15 @@ GlassCacheKey GlassSurface::_key() const
 {
     const QPoint off = _offset();
     return GlassCacheKey {
-        width(), height(), radius,     {_tint.red(), _tint.green(), _tint.blue(), _tint.alpha()},
-        off.x(), off.y(),  _version(), devicePixelRatioF(),
+        width(),
+        height(),
+        radius,
+        {_tint.red(), _tint.green(), _tint.blue(), _tint.alpha()},
+        off.x(),
+        off.y(),
+        _version(),
+        devicePixelRatioF(),
+        glass_texts_over(this),
     };
 }
 
@@ -280,6 +208,7 @@ const GlassSurface::Layers &GlassSurface::_layers_for(const GlassCacheKey &key)
     GlassCacheKey shape = key;
     shape.offset_x = shape.offset_y = 0;
     shape.backdrop_version = 0;
+    shape.texts.clear();
     if (_layers && _layers->shape == shape)
         return *_layers;
 
@@ -306,6 +235,10 @@ const GlassSurface::Layers &GlassSurface::_layers_for(const GlassCacheKey &key)
         p.setClipPath(path);
         p.fillPath(path, _tint);
         paint_glass_edge(p, path, glass, EDGE_STRENGTH);
+    });
+    l.tint = layer([&](QPainter &p) {
+        p.setClipPath(path);
+        p.fillPath(path, _tint);
     });
     // What of the backdrop shows through each pixel: the outline's coverage, less what the
     // overlay hides.
@@ -349,11 +282,11 @@ const QImage &GlassSurface::_composite()
         return *_cache;
     }
 
-    // Only the piece behind the surface is deepened, with a pixel more on each side so that
+    // Only the piece behind the surface is enlarged, with a pixel more on each side so that
     // smooth sampling at its edges reads the same neighbours.
     const QRect piece
         = draw->source.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(backdrop->rect());
-    const QImage deep = glass_deepened(backdrop->copy(piece), _tint, MAX_BACKDROP_LUMINANCE);
+    const QImage deep = backdrop->copy(piece).convertToFormat(QImage::Format_RGB32);
 
     // Enlarged bilinear into the device pixels whose centres lie in the target, sampled at the
     // same points as a smooth drawImage of the source rectangle into the target.
@@ -375,6 +308,15 @@ const QImage &GlassSurface::_composite()
         cv::Mat into = _scaled(cv::Rect(x0, y0, x1 - x0, y1 - y0));
         enlarge_bilinear(from, into, ax, s0.x() + (x0 + 0.5 - target.left()) * ax - 0.5, ay,
                          s0.y() + (y0 + 0.5 - target.top()) * ay - 0.5);
+    }
+    // Darker only where a text needs it, and only as far as it needs.
+    GlassShade shade;
+    if (!key.texts.empty()) {
+        shade = glass_shade(
+            size, key.texts,
+            glass_text_scales(_scaled, layers.overlay, layers.tint, layers.keep, key.texts, dpr),
+            dpr);
+        glass_shade_backdrop(_scaled, shade);
     }
 
     // The last image is written over when nobody else holds it.
@@ -398,6 +340,8 @@ const QImage &GlassSurface::_composite()
             d[i] = uint8_t(o[i] + ((v + (v >> 8) + 0x80) >> 8));
         }
     }
+
+    glass_shade_edge(img, shade, layers.overlay, layers.tint);
 
     _cache = std::move(img);
     _cache_key = key;

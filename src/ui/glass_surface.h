@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glass_text.h"
 #include "video/backdrop_provider.h"
 
 #include <QColor>
@@ -15,11 +16,14 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class VideoView;
 
-// What a composed glass image was made from; the image stays valid while all eight are equal.
-// Sizes and offsets in logical pixels, the offset measured in the video view's coordinates.
+// What a composed glass image was made from; the image stays valid while all are equal: the
+// surface's shape, its place over the backdrop, and the texts laid on it, which decide how dark
+// it must be where they lie. Sizes and offsets in logical pixels, the offset measured in the
+// video view's coordinates.
 struct GlassCacheKey
 {
     int width = 0;
@@ -30,6 +34,7 @@ struct GlassCacheKey
     int offset_y = 0;
     int64_t backdrop_version = 0;
     double dpr = 1.0;
+    std::vector<GlassText> texts;
 
     bool operator==(const GlassCacheKey &) const = default;
 };
@@ -56,21 +61,14 @@ std::optional<GlassBackdropDraw> glass_backdrop_draw(QPoint offset, QSize size,
 double relative_luminance(QRgb c);
 double contrast_ratio(QRgb a, QRgb b);
 
-// The tint's alpha that glass needs over the backdrop pixel `behind` so that the tinted result is
-// no brighter than `max_luminance`: the tint's own alpha wherever that is dark enough already,
-// more over brighter pixels, 1.0 when even the tint alone is brighter.
-double glass_tint_alpha(QRgb behind, QColor tint, double max_luminance);
-// `piece` of the backdrop mixed toward the tint's colour wherever the tint's own alpha would
-// leave it brighter than `max_luminance`, so that the tint laid over it afterwards reaches
-// glass_tint_alpha in total. Pixels dark enough are returned unchanged. Format_RGB32.
-QImage glass_deepened(const QImage &piece, QColor tint, double max_luminance);
-
 // Frosted glass: the part of the view's blurred backdrop lying behind the surface, darkened by a
 // tint and lit by the glass edge. The picture is composed once into an image and only copied on
 // later paints until its size, radius, tint, position in the view, backdrop version or pixel
-// ratio changes; the reveal (opacity) only changes how the image is copied. Over a bright picture
-// the tint deepens where it must, so that the texts laid on glass stay readable; over darker
-// video it is the plain tint.
+// ratio changes, or the texts laid on it; the reveal (opacity) only changes how the image is
+// copied. Under each text whose goal the plain glass would miss over a bright picture, the
+// backdrop's light is scaled down, just as far as that text needs (glass_text_scales) and eased
+// back around it: bright video keeps its colours and its movement behind the glass, only darker
+// where a text lies, and over dark video the glass is the plain tint.
 //
 // Mouse events never travel on to its parents, except wheel turns, which go to the scroll area
 // that holds the surface, so a card in a scrolled page scrolls it.
@@ -84,11 +82,6 @@ public:
     static constexpr double DEFAULT_RADIUS = 28.0;
     static inline const QColor DEFAULT_TINT {22, 24, 31, 120};
     static constexpr double EDGE_STRENGTH = 1.0;
-    // The tinted backdrop is kept at most this bright (relative luminance), so that the palest
-    // texts on glass keep 4.5:1 (labels, values) and 3:1 (captions, hints) over a white picture,
-    // edge light and group boxes included. Over video darker than about a fifth of full
-    // brightness the plain tint stays below it and the glass is left as it is.
-    static constexpr double MAX_BACKDROP_LUMINANCE = 0.017;
 
     explicit GlassSurface(QWidget *parent = nullptr, double radius = DEFAULT_RADIUS,
                           QColor tint = DEFAULT_TINT, BackdropProvider backdrop = {},
@@ -126,6 +119,7 @@ private:
     {
         GlassCacheKey shape; // offset and backdrop version left at zero
         QImage overlay;
+        QImage tint; // the tint alone, which the edge light lies over
         cv::Mat keep; // per byte of a device pixel, how much of the backdrop shows (0 to 255)
     };
     const Layers &_layers_for(const GlassCacheKey &key);

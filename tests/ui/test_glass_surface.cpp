@@ -1,3 +1,4 @@
+#include "ui/glass_group.h"
 #include "ui/glass_paint.h"
 #include "ui/glass_panel.h"
 #include "ui/glass_surface.h"
@@ -5,11 +6,16 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <opencv2/core.hpp>
 
 Q_DECLARE_METATYPE(std::optional<QRectF>)
+namespace {
+enum class Video;
+}
+Q_DECLARE_METATYPE(Video)
 
 namespace {
 
@@ -46,6 +52,156 @@ QImage composed(GlassSurface &s)
     return s._composite().convertToFormat(QImage::Format_ARGB32);
 }
 
+// The panel's text colours and sizes: labels, headings, values, the figures' captions, hints.
+const QString TEXT_QSS = QStringLiteral(
+    "QLabel { color: rgba(255, 255, 255, 240); background: transparent; font-size: 13px; }"
+    "QLabel#heading { color: rgba(255, 255, 255, 150); font-size: 12px; font-weight: 600; }"
+    "QLabel#value { color: rgba(255, 255, 255, 150); font-size: 12px; }"
+    "QLabel#statCaption { color: rgba(255, 255, 255, 130); font-size: 11px; }"
+    "QLabel#hint { color: rgba(255, 255, 255, 110); font-size: 11px; }"
+    "QLabel#key { background: rgba(255, 255, 255, 30); color: rgba(255, 255, 255, 200); }");
+
+QRgb opaque(QRgb premultiplied)
+{
+    const int a = qAlpha(premultiplied);
+    if (a == 0)
+        return qRgb(0, 0, 0);
+    const auto ch = [a](int c) { return std::min(255, (c * 255 + a / 2) / a); };
+    return qRgb(ch(qRed(premultiplied)), ch(qGreen(premultiplied)), ch(qBlue(premultiplied)));
+}
+
+QRgb over(QRgb under, const QColor &c)
+{
+    const double a = c.alphaF();
+    const auto ch = [a](int u, int v) { return int(std::lround(u + (v - u) * a)); };
+    return qRgb(ch(qRed(under), c.red()), ch(qGreen(under), c.green()), ch(qBlue(under), c.blue()));
+}
+
+// Where a label's text is inked, in its own coordinates: the pixels its paint covers with at least
+// half the text's alpha, grown by a pixel.
+QRect ink_box(QLabel *l)
+{
+    QImage img(l->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    l->render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+    const int least = l->palette().color(l->foregroundRole()).alpha() / 2;
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) >= least)
+                box |= QRect(x, y, 1, 1);
+    return box.adjusted(-1, -1, 1, 1) & l->rect();
+}
+
+// The least contrast of a label's text over the composed glass of `glass` wherever it is inked,
+// a group's box between them when it lies in one.
+double least_contrast(GlassSurface &glass, QLabel *l)
+{
+    const QImage &img = glass._composite();
+    const QColor text = l->palette().color(l->foregroundRole());
+    const bool boxed = qobject_cast<GlassGroup *>(l->parentWidget()) != nullptr;
+    const QRect ink = ink_box(l);
+    const QPoint at = glass.mapFromGlobal(l->mapToGlobal(ink.topLeft()));
+    double least = 21.0;
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x) {
+            QRgb under = opaque(img.pixel(at.x() + x, at.y() + y));
+            if (boxed)
+                under = over(under, GlassGroup::FILL);
+            least = std::min(least, contrast_ratio(over(under, text), under));
+        }
+    return least;
+}
+
+double hue_of(QRgb c)
+{
+    return QColor(c).hsvHueF() * 360.0;
+}
+
+double hue_apart(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return std::min(d, 360.0 - d);
+}
+
+// The window's panel on a 1920 × 1080 view: its glass at the window's place and size, and on it
+// the panel's kinds of text in three blocks, under the top edge, in the middle and at the bottom:
+// a heading, then in a group's box a label, a value and a caption, then a hint.
+struct TextPanel
+{
+    static constexpr int TOP[3] = {10, 480, 924};
+    static inline const QStringList KINDS
+        = {QStringLiteral("heading"), QString(), QStringLiteral("value"),
+           QStringLiteral("statCaption"), QStringLiteral("hint")};
+    VideoView view;
+    GlassPanel panel;
+    QLabel *texts[3][5] = {};
+
+    explicit TextPanel(BackdropProvider provider)
+        : panel(provider ? std::move(provider)
+                         : BackdropProvider([this] { return view.backdrop(); }),
+                &view)
+    {
+        view.resize(1920, 1080);
+        view.set_blur(true);
+        panel.setGeometry(1532, 16, 372, 1048);
+        panel.setStyleSheet(TEXT_QSS);
+        for (int place = 0; place < 3; ++place) {
+            const int y = TOP[place];
+            auto *group = new GlassGroup(&panel);
+            group->setGeometry(16, y + 28, 340, 64);
+            const auto text = [&](int kind, QWidget *parent, QRect r, const QString &t) {
+                auto *l = new QLabel(t, parent);
+                l->setObjectName(KINDS[kind]);
+                l->setGeometry(r);
+                texts[place][kind] = l;
+            };
+            text(0, &panel, QRect(24, y + 6, 300, 18), QStringLiteral("Source vidéo"));
+            text(1, group, QRect(14, 8, 200, 20), QStringLiteral("Images par seconde"));
+            text(2, group, QRect(260, 8, 70, 20), QStringLiteral("100 %"));
+            text(3, group, QRect(14, 38, 200, 18), QStringLiteral("Capture · fps"));
+            text(4, &panel, QRect(20, y + 96, 320, 18),
+                 QStringLiteral("Tab réglages  ·  M muet  ·  double-clic : plein écran"));
+        }
+        view.show();
+    }
+    GlassSurface &glass() { return *panel.background(); }
+};
+
+// The videos the glass is tried over, as the view shows them: plain white, the pink of a bright
+// scene, a night scene, and colour bars washed out by brightness +100 and contrast 150 %.
+enum class Video { White, Pink, Dark, WashedBars };
+
+Frame video_frame(Video v)
+{
+    Frame f(1080, 1920, CV_8UC3);
+    const cv::Vec3b bars[] = {{191, 191, 191}, {0, 191, 191}, {191, 191, 0}, {0, 191, 0},
+                              {191, 0, 191},   {0, 0, 191},   {191, 0, 0}};
+    for (int y = 0; y < f.rows; ++y)
+        for (int x = 0; x < f.cols; ++x) {
+            const double t = (x + y) / double(f.cols + f.rows);
+            switch (v) {
+            case Video::White:
+                f.at<cv::Vec3b>(y, x) = cv::Vec3b(255, 255, 255);
+                break;
+            case Video::Pink:
+                f.at<cv::Vec3b>(y, x) = cv::Vec3b(175, 139, 244);
+                break;
+            case Video::Dark:
+                f.at<cv::Vec3b>(y, x)
+                    = cv::Vec3b(uchar(12 + 30 * t), uchar(10 + 22 * t), uchar(8 + 18 * t));
+                break;
+            case Video::WashedBars:
+                // Bars across, their order reversed lower down, then a grey ramp.
+                f.at<cv::Vec3b>(y, x) = y > 900 ? cv::Vec3b::all(uchar(x * 255 / f.cols))
+                    : y > 450                   ? bars[6 - x * 7 / f.cols]
+                                                : bars[x * 7 / f.cols];
+                break;
+            }
+        }
+    return f;
+}
+
 } // namespace
 
 class TestGlassSurface : public QObject
@@ -74,13 +230,14 @@ private slots:
 
     void contrast_follows_wcag_data();
     void contrast_follows_wcag();
-    void tint_deepens_only_over_bright_pixels_data();
-    void tint_deepens_only_over_bright_pixels();
     void dark_video_keeps_the_plain_tint_data();
     void dark_video_keeps_the_plain_tint();
-    void each_pixel_deepens_as_it_would_alone();
-    void texts_stay_readable_over_white_data();
-    void texts_stay_readable_over_white();
+    void every_text_meets_its_goal_and_no_more_data();
+    void every_text_meets_its_goal_and_no_more();
+    void bright_video_keeps_its_hue_and_movement_data();
+    void bright_video_keeps_its_hue_and_movement();
+    void finds_the_texts_laid_on_it();
+    void a_text_that_moves_recomposes();
 
     void panel_background_covers_and_stays_below();
     void the_view_leaves_out_what_open_glass_hides_data();
@@ -431,84 +588,6 @@ void TestGlassSurface::contrast_follows_wcag()
              qPrintable(QString::number(contrast_ratio(a, b))));
 }
 
-void TestGlassSurface::tint_deepens_only_over_bright_pixels_data()
-{
-    QTest::addColumn<QRgb>("behind");
-    QTest::addColumn<bool>("deepened");
-    QTest::newRow("black") << qRgb(0, 0, 0) << false;
-    QTest::newRow("dark grey") << qRgb(40, 40, 40) << false;
-    QTest::newRow("dark red") << qRgb(90, 10, 10) << false;
-    QTest::newRow("mid grey") << qRgb(128, 128, 128) << true;
-    QTest::newRow("yellow") << qRgb(255, 255, 0) << true;
-    QTest::newRow("white") << qRgb(255, 255, 255) << true;
-}
-
-void TestGlassSurface::tint_deepens_only_over_bright_pixels()
-{
-    QFETCH(QRgb, behind);
-    QFETCH(bool, deepened);
-    const QColor tint = GlassSurface::DEFAULT_TINT;
-    const double limit = GlassSurface::MAX_BACKDROP_LUMINANCE;
-    const double a = glass_tint_alpha(behind, tint, limit);
-    const auto tinted = [&](double alpha) {
-        const auto ch = [&](int c, int t) { return int(std::lround(c + (t - c) * alpha)); };
-        return qRgb(ch(qRed(behind), tint.red()), ch(qGreen(behind), tint.green()),
-                    ch(qBlue(behind), tint.blue()));
-    };
-    if (!deepened) {
-        QCOMPARE(a, tint.alphaF());
-        return;
-    }
-    QVERIFY(a > tint.alphaF());
-    QVERIFY(relative_luminance(tinted(a)) <= limit);
-    // The least alpha that does it: a little less leaves the glass too bright.
-    QVERIFY(relative_luminance(tinted(a - 0.01)) > limit);
-}
-
-void TestGlassSurface::each_pixel_deepens_as_it_would_alone()
-{
-    // Bright and dark colours, each repeated at scattered places and next to near neighbours
-    // that differ in one channel by one: every pixel comes out as its colour alone does.
-    const QRgb palette[] = {qRgb(255, 255, 255), qRgb(254, 255, 255), qRgb(255, 255, 254),
-                            qRgb(200, 40, 90),   qRgb(10, 12, 14),    qRgb(128, 128, 128),
-                            qRgb(128, 128, 129), qRgb(255, 255, 0),   qRgb(0, 0, 0)};
-    constexpr int n = int(std::size(palette));
-    QImage piece(37, 23, QImage::Format_RGB32);
-    for (int y = 0; y < piece.height(); ++y)
-        for (int x = 0; x < piece.width(); ++x)
-            piece.setPixel(x, y,
-                           (x + y) % 3 == 0 ? qRgb(4 * x + 100, 7 * y + 60, 255 - 3 * x)
-                                            : palette[(x * 7 + y * 3) % n]);
-    const double limit = GlassSurface::MAX_BACKDROP_LUMINANCE;
-    // Each colour on its own: mixed toward the tint so that the tint's own alpha over it makes
-    // the alpha the glass needs in total.
-    const auto deepened_alone = [](QRgb c, QColor tint, double limit) {
-        const double base = tint.alphaF();
-        const double a = glass_tint_alpha(c, tint, limit);
-        if (a <= base)
-            return c;
-        const double e = 1.0 - (1.0 - a) / (1.0 - base);
-        const auto ch = [e](int v, int t) { return int(std::lround(v + (t - v) * e)); };
-        return qRgb(ch(qRed(c), tint.red()), ch(qGreen(c), tint.green()),
-                    ch(qBlue(c), tint.blue()));
-    };
-    // Twice, with two tints: what one tint made of a colour is never reused for another.
-    for (const QColor tint : {GlassSurface::DEFAULT_TINT, QColor(90, 20, 40, 60)}) {
-        const QImage out = glass_deepened(piece, tint, limit);
-        QCOMPARE(out.size(), piece.size());
-        int changed = 0;
-        for (int y = 0; y < piece.height(); ++y)
-            for (int x = 0; x < piece.width(); ++x) {
-                const QRgb alone = deepened_alone(piece.pixel(x, y), tint, limit);
-                QCOMPARE(out.pixel(x, y), alone);
-                changed += alone != piece.pixel(x, y);
-            }
-        // The fixture holds both kinds: some pixels deepened, some kept.
-        QVERIFY(changed > 0);
-        QVERIFY(changed < piece.width() * piece.height());
-    }
-}
-
 void TestGlassSurface::dark_video_keeps_the_plain_tint_data()
 {
     QTest::addColumn<bool>("squares");
@@ -528,15 +607,23 @@ void TestGlassSurface::dark_video_keeps_the_plain_tint()
                           squares ? ((x + y) % 2 ? qRgb(60, 10, 45) : qRgb(0, 50, 5))
                                   : qRgb(x, 2 * y, 60 - x));
     const QColor tint = GlassSurface::DEFAULT_TINT;
-    QCOMPARE(glass_deepened(dark, tint, GlassSurface::MAX_BACKDROP_LUMINANCE), dark);
 
-    // And a surface over it looks as plain glass does: the backdrop behind it enlarged from the
-    // whole image, the tint, the edge.
+    // A surface over it, texts of every kind on it, looks as plain glass does: the backdrop
+    // behind it enlarged from the whole image, the tint, the edge.
     VideoView view;
     view.resize(320, 160);
     GlassSurface s(
         &view, 12.0, tint, [&] { return std::optional(dark); }, &view);
     s.setGeometry(27, 13, 200, 120);
+    s.setStyleSheet(TEXT_QSS);
+    int y = 34;
+    for (const char *kind : {"", "value", "heading", "statCaption", "hint"}) {
+        auto *l = new QLabel(QStringLiteral("Résolution 100 %"), &s);
+        l->setObjectName(QString::fromLatin1(kind));
+        l->setGeometry(20, y, 160, 16);
+        y += 14;
+    }
+    QCOMPARE(s._key().texts.size(), size_t(5));
     QImage plain(200, 120, QImage::Format_ARGB32_Premultiplied);
     plain.fill(Qt::transparent);
     {
@@ -571,51 +658,200 @@ void TestGlassSurface::dark_video_keeps_the_plain_tint()
     QVERIFY2(mean < 0.5, qPrintable(QString::number(mean)));
 }
 
-void TestGlassSurface::texts_stay_readable_over_white_data()
+void TestGlassSurface::every_text_meets_its_goal_and_no_more_data()
 {
-    QTest::addColumn<int>("text_alpha");
-    QTest::addColumn<double>("least");
-    QTest::addColumn<int>("from_y");
-    QTest::addColumn<int>("to_y");
-    QTest::addColumn<bool>("in_box");
-    // The panel's texts where they lie on its 688 px glass: labels everywhere, the slider
-    // values below the top band, the figures' captions in the status box, the footer's hints
-    // at the bottom, outside any box.
-    QTest::newRow("labels") << 240 << 4.5 << 20 << 680 << true;
-    QTest::newRow("values") << 150 << 4.5 << 320 << 680 << true;
-    QTest::newRow("captions") << 130 << 3.0 << 120 << 160 << true;
-    QTest::newRow("hints") << 110 << 3.0 << 640 << 680 << false;
+    QTest::addColumn<Video>("video");
+    QTest::addColumn<int>("place");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("goal");
+    QTest::addColumn<bool>("bright");
+    const std::pair<const char *, Video> videos[] = {{"white", Video::White},
+                                                     {"pink", Video::Pink},
+                                                     {"dark", Video::Dark},
+                                                     {"washed-out bars", Video::WashedBars}};
+    const char *places[] = {"top", "middle", "bottom"};
+    const std::pair<const char *, double> kinds[]
+        = {{"heading", 4.5}, {"label", 4.5}, {"value", 4.5}, {"caption", 3.0}, {"hint", 3.0}};
+    for (const auto &[video_name, video] : videos)
+        for (int place = 0; place < 3; ++place)
+            for (int kind = 0; kind < 5; ++kind)
+                QTest::addRow("%s, %s, %s", video_name, kinds[kind].first, places[place])
+                    << video << place << kind << kinds[kind].second << (video != Video::Dark);
 }
 
-void TestGlassSurface::texts_stay_readable_over_white()
+void TestGlassSurface::every_text_meets_its_goal_and_no_more()
 {
-    QFETCH(int, text_alpha);
-    QFETCH(double, least);
-    QFETCH(int, from_y);
-    QFETCH(int, to_y);
-    QFETCH(bool, in_box);
-    QImage white(60, 100, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    VideoView view;
-    view.resize(480, 800);
-    GlassSurface s(
-        &view, 30.0, GlassSurface::DEFAULT_TINT, [&] { return std::optional(white); }, &view);
-    s.setGeometry(40, 16, 372, 688);
-    const QImage img = composed(s);
-    const auto over = [](QRgb under, int alpha) {
-        const auto ch = [&](int c) { return int(std::lround(c + (255 - c) * alpha / 255.0)); };
-        return qRgb(ch(qRed(under)), ch(qGreen(under)), ch(qBlue(under)));
-    };
-    for (int y = from_y; y <= to_y; y += 10) {
-        for (int x : {40, 186, 330}) {
-            QRgb under = img.pixel(x, y);
-            if (in_box)
-                under = over(under, 22); // a group's box
-            const double ratio = contrast_ratio(over(under, text_alpha), under);
-            QVERIFY2(ratio >= least,
-                     qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(ratio)));
+    QFETCH(Video, video);
+    QFETCH(int, place);
+    QFETCH(int, kind);
+    QFETCH(double, goal);
+    QFETCH(bool, bright);
+    TextPanel p({});
+    if (video == Video::WashedBars)
+        p.view.set_adjust(100, 1.5, 1.0);
+    p.view.set_frame(video_frame(video));
+    QVERIFY(p.view.backdrop());
+    const double least = least_contrast(p.glass(), p.texts[place][kind]);
+    QVERIFY2(least >= goal, qPrintable(QString::number(least)));
+    // Over bright video the glass is darkened just enough, not to one dark grey for all: every
+    // text lands a little over its own goal.
+    if (bright)
+        QVERIFY2(least <= goal + 0.5, qPrintable(QString::number(least)));
+}
+
+void TestGlassSurface::bright_video_keeps_its_hue_and_movement_data()
+{
+    QTest::addColumn<QRgb>("video");
+    QTest::addColumn<QRgb>("disc");
+    QTest::newRow("white, a yellow disc") << qRgb(255, 255, 255) << qRgb(255, 214, 10);
+    QTest::newRow("pink, a white disc") << qRgb(244, 139, 175) << qRgb(255, 255, 255);
+    QTest::newRow("pink, a cyan disc") << qRgb(244, 139, 175) << qRgb(40, 230, 240);
+}
+
+void TestGlassSurface::bright_video_keeps_its_hue_and_movement()
+{
+    QFETCH(QRgb, video);
+    QFETCH(QRgb, disc);
+    // The backdrop as the view makes it (an eighth of the view's size), a disc of 60 px across
+    // on it at a place given in the view's coordinates.
+    const auto backdrop = [&](std::optional<QPoint> at) {
+        QImage img(240, 135, QImage::Format_RGB32);
+        img.fill(video);
+        if (at) {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(disc));
+            p.drawEllipse(QPointF(*at) / VideoView::BLUR_DIV, 30.0 / VideoView::BLUR_DIV,
+                          30.0 / VideoView::BLUR_DIV);
         }
+        return img;
+    };
+    std::optional<QPoint> disc_at;
+    TextPanel p([&] { return std::optional(backdrop(disc_at)); });
+    QLabel *label = p.texts[1][1];
+    const QPoint on_label = p.glass().mapFromGlobal(label->mapToGlobal(ink_box(label).center()));
+    const QPoint in_view = p.glass().mapTo(&p.view, on_label);
+    // Between the middle block's group and its hint nothing is written.
+    const QPoint bare(186, TextPanel::TOP[1] + 200);
+    const auto glass_at = [&](QPoint at) {
+        // A new backdrop version: the glass composes anew.
+        p.view.set_blur(false);
+        p.view.set_blur(true);
+        return opaque(p.glass()._composite().pixel(at));
+    };
+
+    // Where no text lies the glass is the design's: the backdrop under the plain tint and edge.
+    GlassSurface plain(
+        &p.view, GlassPanel::RADIUS, GlassPanel::TINT,
+        [&] { return std::optional(backdrop(disc_at)); }, &p.view);
+    plain.setGeometry(p.panel.geometry());
+    const QRgb bare_glass = glass_at(bare);
+    const QRgb design = opaque(plain._composite().pixel(bare));
+    for (const int d : {qRed(bare_glass) - qRed(design), qGreen(bare_glass) - qGreen(design),
+                        qBlue(bare_glass) - qBlue(design)})
+        QVERIFY2(std::abs(d) <= 2, qPrintable(QString::number(d)));
+
+    // Under a label it is darker, and of the video's colour, not a grey.
+    const QRgb under = glass_at(on_label);
+    const double video_sat = QColor(video).hsvSaturationF();
+    if (video_sat > 0.2) {
+        QVERIFY2(hue_apart(hue_of(under), hue_of(video)) < 15.0,
+                 qPrintable(QString::number(hue_of(under))));
+        QVERIFY(QColor(under).hsvSaturationF() > 0.5 * QColor(design).hsvSaturationF());
     }
+
+    // A disc passing behind the glass shows through it: where no text lies, as the design's
+    // glass shows it; behind the label, darker, but standing out from the video around it and in
+    // its own colour.
+    disc_at = p.glass().mapTo(&p.view, bare);
+    const double bare_change
+        = std::abs(relative_luminance(glass_at(bare)) - relative_luminance(bare_glass));
+    QVERIFY2(bare_change > 0.02, qPrintable(QString::number(bare_change)));
+    disc_at = in_view;
+    const QRgb with_disc = glass_at(on_label);
+    const QRgb beside_disc = glass_at(on_label - QPoint(56, 0));
+    const double stands_out
+        = std::abs(relative_luminance(with_disc) - relative_luminance(beside_disc));
+    QVERIFY2(stands_out > 0.005, qPrintable(QString::number(stands_out)));
+    if (QColor(disc).hsvSaturationF() > 0.5)
+        QVERIFY2(hue_apart(hue_of(with_disc), hue_of(disc)) < 25.0,
+                 qPrintable(QString::number(hue_of(with_disc))));
+    // And the label keeps its goal over it.
+    QVERIFY(least_contrast(p.glass(), label) >= 4.5);
+}
+
+void TestGlassSurface::finds_the_texts_laid_on_it()
+{
+    BlurredView v;
+    GlassPanel panel(v.provider(), &v.view);
+    panel.setGeometry(400, 10, 360, 380);
+    panel.setStyleSheet(TEXT_QSS);
+    auto *group = new GlassGroup(&panel);
+    group->setGeometry(16, 40, 300, 100);
+    auto *label = new QLabel(QStringLiteral("Résolution"), group);
+    label->setGeometry(14, 8, 200, 20);
+    auto *key = new QLabel(QStringLiteral("M"), group);
+    key->setObjectName(QStringLiteral("key"));
+    key->setGeometry(14, 40, 20, 20);
+    auto *dot = new QLabel(QStringLiteral("●"), &panel);
+    dot->setGeometry(20, 160, 20, 20);
+    auto *caption = new QLabel(QStringLiteral("Latence · ms"), &panel);
+    caption->setObjectName(QStringLiteral("statCaption"));
+    caption->setGeometry(20, 190, 200, 20);
+    // Never on the glass: a hidden label, an empty one, one scrolled out of its page's view.
+    auto *hidden = new QLabel(QStringLiteral("Caché"), &panel);
+    hidden->setGeometry(20, 220, 100, 20);
+    hidden->hide();
+    (new QLabel(&panel))->setGeometry(20, 250, 100, 20);
+    auto *scroll = new QScrollArea(&panel);
+    scroll->setGeometry(16, 280, 300, 60);
+    auto *page = new QWidget;
+    page->resize(300, 400);
+    (new QLabel(QStringLiteral("Plus bas"), page))->setGeometry(10, 300, 100, 20);
+    scroll->setWidget(page);
+    v.view.show();
+
+    const std::vector<GlassText> texts = glass_texts_over(panel.background());
+    QCOMPARE(texts.size(), size_t(4));
+    const auto at = [&](QLabel *l) {
+        for (const GlassText &t : texts)
+            if (t.rect.intersects(QRect(l->mapTo(&panel, QPoint(0, 0)), l->size())))
+                return t;
+        return GlassText {};
+    };
+    // Within the label, where its text is, in the colour of its style sheet, over the group's box.
+    const GlassText plain = at(label);
+    QVERIFY(QRect(30, 48, 200, 20).contains(plain.rect));
+    QVERIFY(plain.rect.width() < 100);
+    QCOMPARE(plain.colour, QColor(255, 255, 255, 240));
+    QCOMPARE(plain.under, GlassGroup::FILL);
+    QCOMPARE(plain.goal, 4.5);
+    // The key's cap lies over the box: both, as one fill.
+    const GlassText cap = at(key);
+    QCOMPARE(cap.colour, QColor(255, 255, 255, 200));
+    QCOMPARE(cap.under, glass_fill_over(QColor(255, 255, 255, 30), GlassGroup::FILL));
+    QVERIFY(cap.under.alpha() > 30 + GlassGroup::FILL.alpha() - 8);
+    // A status dot and a caption need 3:1, and lie on the glass itself.
+    QCOMPARE(at(dot).goal, 3.0);
+    QCOMPARE(at(caption).goal, 3.0);
+    QCOMPARE(at(caption).under.alpha(), 0);
+}
+
+void TestGlassSurface::a_text_that_moves_recomposes()
+{
+    BlurredView v;
+    GlassSurface s(&v.view, 28.0, GlassSurface::DEFAULT_TINT, v.provider(), &v.view);
+    s.setGeometry(10, 10, 300, 200);
+    auto *l = new QLabel(QStringLiteral("Résolution"), &s);
+    l->setGeometry(20, 20, 200, 20);
+    const QImage *first = &s._composite();
+    const qint64 id = first->cacheKey();
+    QCOMPARE(s._composite().cacheKey(), id);
+    // A page scrolled under a fixed glass moves its texts and nothing else.
+    l->move(20, 120);
+    QCOMPARE(s._key().texts.front().rect.top() >= 120, true);
+    QVERIFY(s._composite().cacheKey() != id);
 }
 
 void TestGlassSurface::the_view_leaves_out_what_open_glass_hides_data()
