@@ -38,7 +38,7 @@ Frame scene;
 class SceneSource : public FrameSource
 {
 public:
-    bool read(Frame &out) override
+    bool read(CardFrame &out) override
     {
         QThread::msleep(16);
         std::lock_guard g(scene_lock);
