@@ -205,14 +205,19 @@ void MainWindow::_save_place()
     }
     // Where the platform gives no position, one saved elsewhere (an X11 session on the same
     // file) stays for where it means something.
-    if (plain && platform_places_windows(QGuiApplication::platformName())) {
+    const bool places = platform_places_windows(QGuiApplication::platformName());
+    if (plain && places) {
         settings->setValue(QStringLiteral("window_x"), x());
         settings->setValue(QStringLiteral("window_y"), y());
     }
     if (!isFullScreen())
         settings->setValue(QStringLiteral("window_maximized"), isMaximized());
-    // The earlier form, which these keys replace.
-    settings->remove(QStringLiteral("geometry"));
+    // The earlier form too, which an earlier version reads alone and this one only without the
+    // keys above: the same file then keeps the window's place for both. Not where the platform
+    // gives no position, whose saveGeometry mixes the frame into the content; one written
+    // elsewhere stays, as the place does. Qt keeps the normal rectangle of a maximised window.
+    if (!isFullScreen() && places)
+        settings->setValue(QStringLiteral("geometry"), saveGeometry());
     settings->setValue(QStringLiteral("fullscreen"), isFullScreen());
 }
 
