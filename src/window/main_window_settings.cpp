@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "card_choices.h"
+#include "intro/splash_overlay.h"
 #include "mode_choices.h"
 #include "settings_landed.h"
 #include "settings_values.h"
@@ -16,6 +17,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
+
+#include <utility>
 
 namespace {
 
@@ -106,6 +109,11 @@ void MainWindow::_restore_settings()
             l.control);
     for (const PersistedSlider &s : p.sliders)
         connect(s.slider, &QSlider::valueChanged, this, &MainWindow::_schedule_save);
+    // A failure said over the logo intro is gone before anyone reads it.
+    connect(splash, &SplashOverlay::finished, this, [this] {
+        if (std::exchange(_save_failure_held, false))
+            _tell_save_failure();
+    });
 }
 
 // A card chosen before and missing at this start stays the choice, shown absent: it is saved by
@@ -223,8 +231,10 @@ void MainWindow::_save_place()
 
 void MainWindow::_schedule_save()
 {
-    if (!_restoring)
-        _save_timer.start();
+    if (_restoring)
+        return;
+    ++_save_changes;
+    _save_timer.start();
 }
 
 void MainWindow::_save_settings()
@@ -241,9 +251,19 @@ void MainWindow::_save_settings()
 
 void MainWindow::_report_save(bool landed)
 {
-    // Said once when saving starts to fail, not at every later save; again if it fails after
-    // having worked.
-    if (!landed && !_save_failed && TOASTS)
-        toast->show_message(settings_failure_text(settings->fileName()), FAILURE_TOAST_MS);
     _save_failed = !landed;
+    if (landed || !TOASTS)
+        return;
+    // Said once the intro has gone, then again for a change made since, which is lost too; not
+    // at every save that fails with nothing new in it.
+    if (!splash->isHidden())
+        _save_failure_held = true;
+    else if (!_save_failure_told || _save_changes > *_save_failure_told)
+        _tell_save_failure();
+}
+
+void MainWindow::_tell_save_failure()
+{
+    _save_failure_told = _save_changes;
+    toast->show_message(settings_failure_text(settings->fileName()), FAILURE_TOAST_MS);
 }

@@ -1,8 +1,10 @@
-// Failures are said: a settings save that does not reach the disk, once, with its folder; the
-// first run's shortcut page that cannot promise a saved profile; screenshots that could not be
-// written, with the reason the system gave. Permissions do not stop root, so the read-only
-// cases run in a child process of this executable that has given up root first.
+// Failures are said: a settings save that does not reach the disk, with its folder, once the
+// intro is gone and again for a later change; the first run's shortcut page that cannot promise
+// a saved profile; screenshots that could not be written, with the reason the system gave.
+// Permissions do not stop root, so the read-only cases run in a child process of this executable
+// that has given up root first.
 #include "intro/onboarding.h"
+#include "intro/splash_overlay.h"
 #include "intro/tutorial_page.h"
 #include "support/window_rig.h"
 #include "ui/glass_slider.h"
@@ -85,6 +87,7 @@ class TestWindowFailures : public QObject
 
 private slots:
     void a_failed_save_is_said_once();
+    void a_failure_during_the_intro_is_said_after_it();
     void a_save_is_read_back_in_place_data();
     void a_save_is_read_back_in_place();
     void the_shortcut_page_says_whether_the_profile_was_saved_data();
@@ -113,9 +116,15 @@ void TestWindowFailures::a_failed_save_is_said_once()
     QCOMPARE(w.toast->text(), failure);
     QVERIFY(!QFileInfo(file).exists());
 
-    // Failing again says nothing more.
+    // Failing again with nothing new to save says nothing more, not even at the close.
     w.toast->show_message(QStringLiteral("Son coupé"));
+    w._save_settings();
+    QCOMPARE(w.toast->text(), QStringLiteral("Son coupé"));
+    // A later change that is lost too is said again, once.
     w.sl_vol->setValue(31);
+    w._save_settings();
+    QCOMPARE(w.toast->text(), failure);
+    w.toast->show_message(QStringLiteral("Son coupé"));
     w._save_settings();
     QCOMPARE(w.toast->text(), QStringLiteral("Son coupé"));
 
@@ -135,6 +144,39 @@ void TestWindowFailures::a_failed_save_is_said_once()
     w.sl_vol->setValue(33);
     w._save_settings();
     QCOMPARE(w.toast->text(), failure);
+}
+
+void TestWindowFailures::a_failure_during_the_intro_is_said_after_it()
+{
+    WindowRig r;
+    const QString folder = r.home.filePath(QStringLiteral("config"));
+    const QString file = QDir(folder).filePath(QStringLiteral("Orlavo.ini"));
+    QVERIFY(make_file(folder));
+    MainWindowDeps d = r.deps();
+    d.settings_file = file;
+    MainWindow &w = r.open(std::move(d), true);
+    w.show();
+    QVERIFY(!w.splash->isHidden());
+
+    // The window's own first place, saved while the logo plays over black: nobody reads it yet.
+    w.sl_vol->setValue(30);
+    w._save_settings();
+    w._save_settings();
+    QVERIFY(w.toast->text().isEmpty());
+    QVERIFY(w.toast->isHidden());
+
+    // Said as the intro ends, once, and held as long as any failure.
+    w.splash->hide();
+    emit w.splash->finished();
+    QCOMPARE(w.toast->text(), settings_failure_text(file));
+    QVERIFY(!w.toast->isHidden());
+    QCOMPARE(w.toast->hold_timer().interval(), MainWindow::FAILURE_TOAST_MS);
+    w.toast->show_message(QStringLiteral("Son coupé"));
+    w._save_settings();
+    QCOMPARE(w.toast->text(), QStringLiteral("Son coupé"));
+    w.sl_vol->setValue(31);
+    w._save_settings();
+    QCOMPARE(w.toast->text(), settings_failure_text(file));
 }
 
 void TestWindowFailures::a_save_is_read_back_in_place_data()
