@@ -9,6 +9,7 @@
 #include "window/card_choices.h"
 #include "window/main_window.h"
 #include "window/sound_choices.h"
+#include "window/status_line.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -223,8 +224,7 @@ void TestWindowSoundLists::a_server_started_later_is_found_and_played()
     // rest of the process, so the user is told to start the program again, and a server back
     // under the same name changes nothing of that.
     server.end();
-    const QString lost
-        = QStringLiteral("Audio indisponible : ") + QString::fromUtf8(AUDIO_JACK_LOST);
+    const QString lost = audio_failed_lines(QString::fromUtf8(AUDIO_JACK_LOST)).warning;
     QTRY_COMPARE_WITH_TIMEOUT(w.audio_msg->text(), lost, 5000);
     QVERIFY(!w.audio_msg->isHidden());
     QVERIFY2(server.start(name), "the private JACK server did not start again");
