@@ -43,10 +43,14 @@ ShotOutcome write_one(const ShotStore &store, const Job &job)
     ShotOutcome outcome {job.folder, QString(), ShotProblem::None};
     if (const std::optional<QByteArray> png = encode_png(job.frame)) {
         ShotProblem why = ShotProblem::Other;
-        if (const std::optional<QString> written = store(job.folder, job.name, *png, &why))
+        QString where = job.folder;
+        if (const std::optional<QString> written
+            = store(job.folder, job.name, *png, &why, &where)) {
             outcome.name = *written;
-        else
+        } else {
             outcome.problem = why;
+            outcome.folder = where;
+        }
     } else {
         outcome.problem = ShotProblem::Encoder;
     }

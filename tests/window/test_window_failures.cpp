@@ -56,8 +56,8 @@ bool make_file(const QString &path, const QByteArray &bytes = "in the way")
 }
 
 // Role, as a user other than root: `what` is "settings" (a save into `dir`/Orlavo.ini, then
-// whether it landed) or "shot" (a screenshot written into `dir`, then its problem). Prints the
-// answer.
+// whether it landed) or "shot" (a screenshot written into `dir`, then its problem and the folder
+// it lies with). Prints the answer.
 int unprivileged(int argc, char **argv)
 {
     if (geteuid() == 0
@@ -73,8 +73,9 @@ int unprivileged(int argc, char **argv)
         std::printf("%s %d\n", settings_landed(s) ? "landed" : "lost", int(s.status()));
     } else {
         ShotProblem why = ShotProblem::None;
-        write_new_file(dir, SHOT, "picture", &why);
-        std::printf("%d\n", int(why));
+        QString where;
+        write_new_file(dir, SHOT, "picture", &why, &where);
+        std::printf("%d %s\n", int(why), qPrintable(where));
     }
     return 0;
 }
@@ -275,26 +276,34 @@ void TestWindowFailures::read_only_places_data()
     QTest::addColumn<int>("file_mode"); // of an Orlavo.ini put there first; 0: none
     QTest::addColumn<bool>("writable_folder");
     QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("refused"); // a screenshot's folder it lies with, below the test's
     // The same user in a folder it may write: the saves land.
-    QTest::newRow("settings, writable folder") << "settings"
-                                               << "." << 0 << true << QStringLiteral("landed");
+    QTest::newRow("settings, writable folder")
+        << "settings"
+        << "." << 0 << true << QStringLiteral("landed") << QString();
     QTest::newRow("screenshot, writable folder")
         << "shot"
-        << "." << 0 << true << QString::number(int(ShotProblem::None));
-    QTest::newRow("settings, read-only folder") << "settings"
-                                                << "." << 0 << false << QStringLiteral("lost");
+        << "." << 0 << true << QString::number(int(ShotProblem::None)) << ".";
+    QTest::newRow("settings, read-only folder")
+        << "settings"
+        << "." << 0 << false << QStringLiteral("lost") << QString();
     // A writable file in a read-only folder is not enough: the store writes beside it first.
     QTest::newRow("settings, read-only folder, writable file")
         << "settings"
-        << "." << 0666 << false << QStringLiteral("lost");
-    QTest::newRow("settings, read-only file") << "settings"
-                                              << "." << 0444 << true << QStringLiteral("lost");
+        << "." << 0666 << false << QStringLiteral("lost") << QString();
+    QTest::newRow("settings, read-only file")
+        << "settings"
+        << "." << 0444 << true << QStringLiteral("lost") << QString();
     QTest::newRow("screenshot, read-only folder")
         << "shot"
-        << "." << 0 << false << QString::number(int(ShotProblem::ReadOnly));
+        << "." << 0 << false << QString::number(int(ShotProblem::ReadOnly)) << ".";
+    // The folder that refused is the read-only one, not the one it would not hold.
     QTest::newRow("screenshot, folder to make in a read-only one")
         << "shot"
-        << "Orlavo" << 0 << false << QString::number(int(ShotProblem::ReadOnly));
+        << "Orlavo" << 0 << false << QString::number(int(ShotProblem::ReadOnly)) << ".";
+    QTest::newRow("screenshot, folders to make in a read-only one")
+        << "shot"
+        << "Images/Orlavo" << 0 << false << QString::number(int(ShotProblem::ReadOnly)) << ".";
 }
 
 void TestWindowFailures::read_only_places()
@@ -304,6 +313,7 @@ void TestWindowFailures::read_only_places()
     QFETCH(int, file_mode);
     QFETCH(bool, writable_folder);
     QFETCH(QString, answer);
+    QFETCH(QString, refused);
     QTemporaryDir tmp;
     const QString root = tmp.filePath(QStringLiteral("place"));
     QVERIFY(QDir().mkpath(root));
@@ -325,6 +335,9 @@ void TestWindowFailures::read_only_places()
     QCOMPARE(p.exitCode(), 0);
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     QCOMPARE(out.section(QLatin1Char(' '), 0, 0), answer);
+    if (!refused.isEmpty())
+        QCOMPARE(QDir::cleanPath(out.section(QLatin1Char(' '), 1)),
+                 QDir::cleanPath(QDir(root).absoluteFilePath(refused)));
     if (what == QStringLiteral("settings"))
         QCOMPARE(on_disk(ini, QStringLiteral("volume")),
                  answer == "landed"   ? QVariant(QStringLiteral("30"))

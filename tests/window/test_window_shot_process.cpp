@@ -99,7 +99,7 @@ int stuck(int argc, char **argv)
     d.settings_file = QDir(dir).filePath(QStringLiteral("Orlavo.ini"));
     if (!disk) {
         d.shot_store = [entered](const QString &, const QString &, const QByteArray &,
-                                 ShotProblem *) -> std::optional<QString> {
+                                 ShotProblem *, QString *) -> std::optional<QString> {
             entered->store(true);
             for (;;)
                 std::this_thread::sleep_for(std::chrono::hours(1));
