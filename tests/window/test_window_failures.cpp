@@ -7,9 +7,12 @@
 #include "intro/splash_overlay.h"
 #include "intro/tutorial_page.h"
 #include "support/window_rig.h"
+#include "ui/glass_panel.h"
 #include "ui/glass_slider.h"
 #include "ui/toast.h"
+#include "video/video_view.h"
 #include "window/main_window.h"
+#include "window/panel_layout.h"
 #include "window/screenshot_file.h"
 #include "window/settings_landed.h"
 
@@ -98,6 +101,8 @@ private slots:
     void reasons_from_the_system_data();
     void reasons_from_the_system();
     void a_full_disk_is_told_apart();
+    void a_failure_toast_keeps_clear_of_the_panel_data();
+    void a_failure_toast_keeps_clear_of_the_panel();
 };
 
 void TestWindowFailures::a_failed_save_is_said_once()
@@ -397,6 +402,71 @@ void TestWindowFailures::a_full_disk_is_told_apart()
     QCOMPARE(shot_problem_of(full, errno), ShotProblem::DiskFull);
     QCOMPARE(shot_failure_text(ShotProblem::DiskFull, QStringLiteral("/x")),
              QStringLiteral("Capture non enregistrée\u00A0: disque plein"));
+}
+
+void TestWindowFailures::a_failure_toast_keeps_clear_of_the_panel_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("folder");
+    const QString deep = QStringLiteral("/home/utilisatrice/Documents/Partages/Équipe de montage/"
+                                        "Captures de la semaine/Images/Orlavo");
+    const QString plain = QStringLiteral("/home/léa/Images/Orlavo");
+    for (const QSize size : {QSize(1280, 720), QSize(960, 540), QSize(640, 360)})
+        for (const auto &[name, folder] :
+             {std::pair {"long folder", deep}, {"short folder", plain}})
+            QTest::addRow("%d × %d, %s", size.width(), size.height(), name) << size << folder;
+}
+
+void TestWindowFailures::a_failure_toast_keeps_clear_of_the_panel()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, folder);
+    WindowRig r;
+    MainWindow &w = r.open();
+    w.resize(size);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString said = shot_failure_text(ShotProblem::ReadOnly, folder);
+    const auto fault = [&](const QRect &panel) -> QString {
+        const QRect t = w.toast->geometry();
+        if (w.toast->text() != said)
+            return QStringLiteral("not said");
+        if (!w.view->rect().contains(t))
+            return QStringLiteral("toast at %1,%2 of %3×%4 outside the view")
+                .arg(t.x())
+                .arg(t.y())
+                .arg(t.width())
+                .arg(t.height());
+        if (!panel.isEmpty() && t.intersects(panel))
+            return QStringLiteral("toast to %1 over the panel from %2")
+                .arg(t.right())
+                .arg(panel.left());
+        return {};
+    };
+
+    // Said with the panel closed, then the panel opens: the toast moves aside at once.
+    w._on_shot_written({folder, QString(), ShotProblem::ReadOnly});
+    QString f = fault(QRect());
+    QVERIFY2(f.isEmpty(), qPrintable(f));
+    w.toggle_panel();
+    const QRect open = w._panel_rect(1.0);
+    f = fault(open);
+    QVERIFY2(f.isEmpty(), qPrintable(f));
+    w.anim.setCurrentTime(PANEL_OPEN_MS);
+    QCOMPARE(w.glass->geometry(), open);
+
+    // Said with the panel open.
+    w.toast->show_message(QStringLiteral("Son coupé"));
+    w._on_shot_written({folder, QString(), ShotProblem::ReadOnly});
+    f = fault(open);
+    QVERIFY2(f.isEmpty(), qPrintable(f));
+
+    // Closed again: the whole width is the toast's once more.
+    w.toggle_panel();
+    w.anim.setCurrentTime(PANEL_CLOSE_MS);
+    QVERIFY(w.glass->isHidden());
+    QCOMPARE(w.toast->pos(),
+             Toast::position_in(Toast::room_in(w.view->size(), QRect()), w.toast->size()));
 }
 
 int main(int argc, char **argv)
