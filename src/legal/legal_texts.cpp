@@ -28,6 +28,27 @@ QString settings_folder_text(const QString &settings_file)
 #endif
 }
 
+QString breakable_path(const QString &path)
+{
+    constexpr QChar JOIN(0x2060); // word joiner: no line ends here
+    constexpr QChar MAY_END(0x200B); // zero-width space: a line may end here
+    // Before it: the space before a path that starts with a separator does not let the line end,
+    // as no line may begin with a solidus in general text.
+    QString out(MAY_END);
+    bool named = false; // a name stands before this separator
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (i > 0 && out.back() != MAY_END)
+            out += JOIN;
+        out += c;
+        const bool separator = c == QLatin1Char('/') || c == QLatin1Char('\\');
+        if (separator && named && i + 1 < path.size())
+            out += MAY_END;
+        named = !separator;
+    }
+    return out;
+}
+
 QString version_line()
 {
     return QStringLiteral("Version ") + APP_VERSION + QStringLiteral(" · Conçu et développé par ")
@@ -54,7 +75,7 @@ QList<std::pair<QString, QString>> legal_sections(const QString &settings_folder
              + QStringLiteral(" ne collecte aucune donnée personnelle et n'envoie rien sur "
                               "Internet. Les réglages sont enregistrés uniquement sur votre "
                               "ordinateur, dans le dossier ")
-             + settings_folder + '.'},
+             + breakable_path(settings_folder) + '.'},
         {QStringLiteral("Usage"),
          APP_NAME
              + QStringLiteral(" affiche le flux du matériel que vous branchez. Vous êtes seul "
