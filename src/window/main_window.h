@@ -333,6 +333,7 @@ private:
     int _audio_seen = 0; // the worker's listing the sound lists hold (devices_version)
     // The devices the last start asked for, by index.
     std::optional<std::pair<std::optional<int>, std::optional<int>>> _audio_asked;
+    bool _audio_stand_in = false; // asked on the default output for a missing one
 
     int bright = 0;
     double contrast = 1.0;
