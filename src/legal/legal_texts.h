@@ -21,14 +21,8 @@ QString third_party_list();
 // knows to look; elsewhere the folder of `settings_file` itself.
 QString settings_folder_text(const QString &settings_file);
 
-// `path` as a wrapped text shows it: a line may end before it or after one of its separators
-// that follows a name, never after a root's and never inside a name (at a hyphen, a dot). The
-// marks are invisible: a word joiner between the characters, a zero-width space where a line may
-// end.
-QString breakable_path(const QString &path);
-
 // The version line, the (heading, text) sections in display order, and the footer. The privacy
-// section names `settings_folder` breakable only as breakable_path allows.
+// section names `settings_folder` breakable only as breakable_path (french_text) allows.
 QString version_line();
 QList<std::pair<QString, QString>> legal_sections(const QString &settings_folder);
 QString footer_line();

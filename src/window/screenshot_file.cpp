@@ -1,5 +1,7 @@
 #include "screenshot_file.h"
 
+#include "ui/french_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -127,7 +129,7 @@ ShotProblem shot_problem_of(const QFileDevice &file, int err)
 
 QString shot_failure_text(ShotProblem problem, const QString &folder)
 {
-    const QString where = QDir::toNativeSeparators(folder);
+    const QString where = breakable_path(QDir::toNativeSeparators(folder));
     QString reason;
     switch (problem) {
     case ShotProblem::FolderMissing:

@@ -38,7 +38,8 @@ ShotProblem shot_problem_from_errno(int err);
 ShotProblem shot_problem_of(const QFileDevice &file, int err);
 
 // What the user reads when a screenshot into `folder` failed for `problem`: "Capture non
-// enregistrée : " and the reason, which names the folder where that helps.
+// enregistrée : " and the reason, which names the folder where that helps, breakable only as a
+// path should be (breakable_path).
 QString shot_failure_text(ShotProblem problem, const QString &folder);
 
 // Writes `bytes` into `folder` (created with its parents) under `name`, or, when that name is

@@ -7,6 +7,7 @@
 #include "intro/splash_overlay.h"
 #include "intro/tutorial_page.h"
 #include "support/window_rig.h"
+#include "ui/french_text.h"
 #include "ui/glass_panel.h"
 #include "ui/glass_slider.h"
 #include "ui/toast.h"
@@ -115,7 +116,7 @@ void TestWindowFailures::a_failed_save_is_said_once()
     d.settings_file = file;
     MainWindow &w = r.open(std::move(d));
     const QString failure = settings_failure_text(file);
-    QVERIFY(failure.endsWith(QDir::toNativeSeparators(folder)));
+    QVERIFY(failure.endsWith(breakable_path(QDir::toNativeSeparators(folder))));
 
     w.sl_vol->setValue(30);
     w._save_settings();
@@ -360,7 +361,9 @@ void TestWindowFailures::reasons_from_the_system_data()
     QTest::addColumn<int>("err");
     QTest::addColumn<ShotProblem>("problem");
     QTest::addColumn<QString>("reason");
-    const QString where = QDir::toNativeSeparators(QStringLiteral("/home/léa/Images/Orlavo"));
+    // The folder breaks as a path does, after a name's separator.
+    const QString where
+        = breakable_path(QDir::toNativeSeparators(QStringLiteral("/home/léa/Images/Orlavo")));
     QTest::newRow("missing") << ENOENT << ShotProblem::FolderMissing
                              << QStringLiteral("dossier %1 introuvable").arg(where);
     QTest::newRow("refused") << EACCES << ShotProblem::ReadOnly
