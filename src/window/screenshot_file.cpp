@@ -70,16 +70,21 @@ QString numbered(const QString &name, int n)
 
 #ifdef _WIN32
 // Why `folder` could not be made: a link on its way that leads nowhere, or a file standing
-// where a folder belongs, says more than what the last mkdir answered.
-ShotProblem folder_problem(const QString &folder, int err)
+// where a folder belongs, says more than what the last mkdir answered. In `at`, the deepest
+// place there is on the way, which is the one that refused or stands in the way.
+ShotProblem folder_problem(const QString &folder, int err, QString *at)
 {
     QString p = QDir::cleanPath(QDir(folder).absolutePath());
     for (;;) {
         const QFileInfo info(p);
-        if (info.isSymLink() && !info.exists())
+        if (info.isSymLink() && !info.exists()) {
+            *at = p;
             return ShotProblem::FolderMissing;
-        if (info.exists())
+        }
+        if (info.exists()) {
+            *at = p;
             return info.isDir() ? shot_problem_from_errno(err) : ShotProblem::FileInTheWay;
+        }
         const QString up = info.path();
         if (up == p)
             return shot_problem_from_errno(err);
@@ -231,8 +236,13 @@ std::optional<QString> write_new_file(const QString &folder, const QString &name
     // Qt's file engine does not leave errno set here: all but a full disk get the generic reason.
     QDir dir(folder);
     errno = 0;
-    if (!dir.mkpath(QStringLiteral(".")))
-        return fail(why, folder_problem(folder, errno));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        QString at = folder;
+        const ShotProblem problem = folder_problem(folder, errno, &at);
+        if (where)
+            *where = at;
+        return fail(why, problem);
+    }
 
     // Each name is created only where nothing stands under it: NewOnly refuses a file, a link or
     // a folder there, and opens nothing through them. A rename would not do: QFile's falls back
