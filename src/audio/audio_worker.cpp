@@ -3,15 +3,9 @@
 #include "audio_library.h"
 #include "audio_pipe.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <vector>
-
-#ifdef __linux__
-#include <dirent.h>
-#endif
 
 namespace {
 
@@ -25,24 +19,6 @@ AudioWorker::Report in_phase(AudioWorker::Phase phase)
 }
 
 } // namespace
-
-std::string machine_sound_marks()
-{
-    std::string out;
-#ifdef __linux__
-    DIR *dir = ::opendir("/dev/snd");
-    if (!dir)
-        return out;
-    std::vector<std::string> names;
-    while (const dirent *e = ::readdir(dir))
-        names.emplace_back(e->d_name);
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string &n : names)
-        out += n + '\n';
-#endif
-    return out;
-}
 
 struct AudioWorker::Shared
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_devices.h"
+#include "sound_marks.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,10 +12,6 @@
 #include <thread>
 
 class AudioPipe;
-
-// The machine's sound devices as a text that changes when one comes or goes, read without the
-// audio library: on Linux the names in /dev/snd, elsewhere nothing. Any thread.
-std::string machine_sound_marks();
 
 // Runs every audio library call that can wait on a sound server on a thread of its own: the
 // library's initialisation and the device listing (which join a JACK server), and the pipe's
