@@ -235,11 +235,11 @@ bool audio_library_jack_is_lost()
 
 std::string audio_error_text(int error)
 {
-    std::string text = Pa_GetErrorText(error);
+    std::string host_text;
     if (error == paUnanticipatedHostError) {
         const PaHostErrorInfo *host = Pa_GetLastHostErrorInfo();
-        if (host && host->errorText && host->errorText[0])
-            text += std::string(" : ") + host->errorText;
+        if (host && host->errorText)
+            host_text = host->errorText;
     }
-    return audio_error_sentence(error, text);
+    return audio_error_sentence(error, Pa_GetErrorText(error), host_text);
 }

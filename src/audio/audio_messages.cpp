@@ -63,10 +63,14 @@ std::string audio_error_french(int error)
     return UNKNOWN;
 }
 
-std::string audio_error_sentence(int error, const std::string &library_text)
+std::string audio_error_sentence(int error, const std::string &library_text,
+                                 const std::string &host_text)
 {
     std::string text = audio_error_french(error);
-    if (!library_text.empty())
-        text += " (" + library_text + ")";
+    const bool known = text != UNKNOWN;
+    const std::string detail
+        = error == paUnanticipatedHostError ? host_text : (known ? std::string() : library_text);
+    if (!detail.empty())
+        text += " (" + detail + ")";
     return text;
 }

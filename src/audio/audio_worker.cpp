@@ -27,13 +27,14 @@ struct AudioWorker::Shared
         bool start = false; // false: stop
         std::optional<int> in;
         std::optional<int> out;
+        bool stand_in = false; // the output plays in place of a missing one
     };
 
     using clock = std::chrono::steady_clock;
 
     explicit Shared(std::shared_ptr<AudioPipe> p, std::function<void()> n,
-                    std::chrono::milliseconds r)
-        : pipe(std::move(p)), relist(r), notify(std::move(n))
+                    std::chrono::milliseconds r, std::function<std::string()> m)
+        : pipe(std::move(p)), relist(r), marks(std::move(m)), notify(std::move(n))
     { }
 
     // Under the lock: the new report, and the owner told.
@@ -59,9 +60,13 @@ struct AudioWorker::Shared
     // Under the lock, which it lets go meanwhile: the devices read again, and the last request
     // tried again if they are as they were when it was made.
     void read_again(std::unique_lock<std::mutex> &lock);
+    // Under the lock, which it lets go meanwhile, with a stand-in stream playing: the devices
+    // read again if the machine's have changed since the last look.
+    void look_for_the_missing(std::unique_lock<std::mutex> &lock);
 
     const std::shared_ptr<AudioPipe> pipe;
     const std::chrono::milliseconds relist;
+    const std::function<std::string()> marks;
     std::mutex mutex;
     std::condition_variable wake; // a request or the end, for the thread
     std::condition_variable changed; // the listing or the thread's end, for the owner
@@ -78,7 +83,27 @@ struct AudioWorker::Shared
     std::optional<Request> wanted; // the last start asked, until a stop
     int wanted_version = 0; // the listing its indices belong to
     clock::time_point next_reading {};
+    std::string seen_marks; // what `marks` told at the last look
 };
+
+void AudioWorker::Shared::look_for_the_missing(std::unique_lock<std::mutex> &lock)
+{
+    next_reading = clock::now() + relist;
+    lock.unlock();
+    std::string now = marks ? marks() : std::string();
+    lock.lock();
+    if (pending || quit || now == seen_marks)
+        return;
+    seen_marks = std::move(now);
+    // PortAudio reads the devices only when it starts anew, under no stream.
+    lock.unlock();
+    pipe->stop();
+    lock.lock();
+    if (pending || quit)
+        return;
+    report = in_phase(Phase::Idle);
+    read_again(lock);
+}
 
 void AudioWorker::Shared::read_again(std::unique_lock<std::mutex> &lock)
 {
@@ -114,7 +139,9 @@ void AudioWorker::Shared::run()
 {
     // The first library call: with a frozen JACK server this is where the thread waits.
     AudioDeviceLists lists = list_audio_devices();
+    std::string first_marks = marks ? marks() : std::string();
     std::unique_lock lock(mutex);
+    seen_marks = std::move(first_marks);
     devices = std::move(lists);
     version = 1;
     changed.notify_all();
@@ -164,6 +191,9 @@ void AudioWorker::Shared::run()
             }
             if (dead)
                 next_reading = clock::now();
+            else if (report.phase == Phase::Playing && wanted && wanted->stand_in
+                     && clock::now() >= next_reading)
+                look_for_the_missing(lock);
             continue;
         }
         if (report.phase == Phase::Failed && wanted && clock::now() >= next_reading)
@@ -182,8 +212,9 @@ void AudioWorker::Shared::run()
 }
 
 AudioWorker::AudioWorker(std::shared_ptr<AudioPipe> pipe, std::function<void()> notify,
-                         std::chrono::milliseconds relist)
-    : _shared(std::make_shared<Shared>(std::move(pipe), std::move(notify), relist))
+                         std::chrono::milliseconds relist, std::function<std::string()> marks)
+    : _shared(
+        std::make_shared<Shared>(std::move(pipe), std::move(notify), relist, std::move(marks)))
 {
     // Before the thread exists, so that no other thread of ours is writing to standard error.
     audio_library_quiet_console();
@@ -215,10 +246,10 @@ std::optional<AudioDeviceLists> AudioWorker::wait_for_devices(std::chrono::milli
     return _shared->devices;
 }
 
-void AudioWorker::start(std::optional<int> in, std::optional<int> out)
+void AudioWorker::start(std::optional<int> in, std::optional<int> out, bool stand_in)
 {
     std::lock_guard lock(_shared->mutex);
-    _shared->pending = Shared::Request {true, in, out};
+    _shared->pending = Shared::Request {true, in, out, stand_in};
     _shared->report = in_phase(Phase::Opening);
     _shared->wake.notify_one();
 }
@@ -226,7 +257,7 @@ void AudioWorker::start(std::optional<int> in, std::optional<int> out)
 void AudioWorker::stop()
 {
     std::lock_guard lock(_shared->mutex);
-    _shared->pending = Shared::Request {false, std::nullopt, std::nullopt};
+    _shared->pending = Shared::Request {false, std::nullopt, std::nullopt, false};
     _shared->wake.notify_one();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_devices.h"
+#include "sound_marks.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,7 +31,13 @@ class AudioPipe;
 // (devices_version() grows) and the owner asks again by the devices' new indices; one that does
 // not tries the last request again quietly, its report published only when its answer differs.
 // A stream that runs is never touched by this: PortAudio cannot read its devices again without
-// closing every stream, so devices that come while sound plays are found once it stops.
+// closing every stream, so devices that come while sound plays are found once it stops. Save
+// one: a stream whose output stands in for a chosen one that is missing (start's `stand_in`).
+// While it plays, the thread looks at the machine's sound devices about every RELIST through
+// `marks` (on Linux the nodes of /dev/snd: a card plugged in adds its own), a look that leaves
+// the library alone; when they change, it stops the stream, reads the devices again and
+// publishes them if they differ (the report says Idle until the owner asks again, which it does
+// after any reading while it stands in), or opens the same stream again if they do not.
 //
 // Owned by the main window; every public function is for its thread (the GUI thread) except that
 // `notify`, given at construction, is called on the worker's thread after each new report or
@@ -67,8 +74,11 @@ public:
         bool operator==(const Report &) const = default;
     };
 
+    // What `marks` tells of the machine's sound devices changes when they do; it is called on the
+    // worker's thread, and must neither wait long nor call the library.
     AudioWorker(std::shared_ptr<AudioPipe> pipe, std::function<void()> notify = {},
-                std::chrono::milliseconds relist = RELIST);
+                std::chrono::milliseconds relist = RELIST,
+                std::function<std::string()> marks = machine_sound_marks);
     // shutdown(SHUTDOWN_WAIT) unless done.
     ~AudioWorker();
     AudioWorker(const AudioWorker &) = delete;
@@ -82,8 +92,9 @@ public:
     std::optional<AudioDeviceLists> wait_for_devices(std::chrono::milliseconds wait) const;
 
     // Asks for the stream on these devices (no value: the default), replacing any request that
-    // has not begun. The report says Opening at once.
-    void start(std::optional<int> in, std::optional<int> out);
+    // has not begun. The report says Opening at once. `stand_in`: the output plays in place of a
+    // chosen one that is missing, and the devices are watched for its return (see above).
+    void start(std::optional<int> in, std::optional<int> out, bool stand_in = false);
     // Asks for the stream to stop; the report says Idle once it has.
     void stop();
     Report report() const;

@@ -1,6 +1,7 @@
 #include "legal_texts.h"
 
 #include "third_party.h"
+#include "ui/french_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,7 +55,7 @@ QList<std::pair<QString, QString>> legal_sections(const QString &settings_folder
              + QStringLiteral(" ne collecte aucune donnée personnelle et n'envoie rien sur "
                               "Internet. Les réglages sont enregistrés uniquement sur votre "
                               "ordinateur, dans le dossier ")
-             + settings_folder + '.'},
+             + breakable_path(settings_folder) + '.'},
         {QStringLiteral("Usage"),
          APP_NAME
              + QStringLiteral(" affiche le flux du matériel que vous branchez. Vous êtes seul "

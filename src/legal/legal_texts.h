@@ -21,7 +21,8 @@ QString third_party_list();
 // knows to look; elsewhere the folder of `settings_file` itself.
 QString settings_folder_text(const QString &settings_file);
 
-// The version line, the (heading, text) sections in display order, and the footer.
+// The version line, the (heading, text) sections in display order, and the footer. The privacy
+// section names `settings_folder` breakable only as breakable_path (french_text) allows.
 QString version_line();
 QList<std::pair<QString, QString>> legal_sections(const QString &settings_folder);
 QString footer_line();

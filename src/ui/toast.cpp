@@ -3,6 +3,8 @@
 #include "palette.h"
 
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -18,16 +20,62 @@ Toast::Toast(QWidget *parent)
     hide();
 }
 
-QSize Toast::size_for(const QFontMetrics &fm, const QString &text)
+QRect Toast::room_in(QSize parent, const QRect &clear)
 {
-    return QSize(fm.horizontalAdvance(text) + PAD_X, fm.height() + PAD_Y + SLIDE_ROOM);
+    int right = parent.width() - SIDE_MARGIN;
+    if (!clear.isEmpty())
+        right = std::min(right, clear.left() - SIDE_MARGIN);
+    return QRect(QPoint(SIDE_MARGIN, 0), QPoint(right - 1, parent.height() - 1));
 }
 
-QPoint Toast::position_in(QSize parent, QSize own)
+QStringList Toast::lines_for(const QFont &font, const QString &text, int width)
 {
-    // Rounded down, so that a toast wider than its parent overflows both sides alike.
-    const int x = static_cast<int>(std::floor((parent.width() - own.width()) / 2.0));
-    return QPoint(x, parent.height() - own.height() - BOTTOM_MARGIN);
+    width = std::max(1, width);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    int rest = -1; // where the text past the last whole line starts, once there is more
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == MAX_LINES - 1 && rest < 0)
+            rest = line.textStart();
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    if (lines.size() > MAX_LINES) {
+        lines.resize(MAX_LINES - 1);
+        lines << QFontMetrics(font).elidedText(text.mid(rest), Qt::ElideMiddle, width);
+    }
+    // The blank a line ends on is no part of its width.
+    for (QString &l : lines)
+        while (!l.isEmpty() && l.back().isSpace())
+            l.chop(1);
+    return lines;
+}
+
+QSize Toast::size_for(const QFontMetrics &fm, const QStringList &lines)
+{
+    int widest = 0;
+    for (const QString &l : lines)
+        widest = std::max(widest, fm.horizontalAdvance(l));
+    const int n = std::max(1, int(lines.size()));
+    return QSize(widest + PAD_X, fm.height() + (n - 1) * fm.lineSpacing() + PAD_Y + SLIDE_ROOM);
+}
+
+QSize Toast::size_for(const QFontMetrics &fm, const QString &text)
+{
+    return size_for(fm, QStringList {text});
+}
+
+QPoint Toast::position_in(const QRect &room, QSize own)
+{
+    // Rounded down, so that a toast as wide as its room sits at its left edge.
+    const int x = room.x() + static_cast<int>(std::floor((room.width() - own.width()) / 2.0));
+    const int y = room.y() + room.height() - own.height() - BOTTOM_MARGIN;
+    return QPoint(x, std::max(room.y(), y));
 }
 
 QRectF Toast::capsule_rect(QSize own, double a)
@@ -41,7 +89,6 @@ void Toast::show_message(const QString &text, int ms)
     QFont f = font();
     f.setPointSizeF(POINT_SIZE);
     setFont(f);
-    resize(size_for(fontMetrics(), text));
     reposition();
     show();
     raise();
@@ -50,10 +97,22 @@ void Toast::show_message(const QString &text, int ms)
     _timer.start(ms);
 }
 
+void Toast::keep_clear_of(std::function<QRect()> area)
+{
+    _clear = std::move(area);
+}
+
 void Toast::reposition()
 {
-    if (parentWidget())
-        move(position_in(parentWidget()->size(), size()));
+    if (!parentWidget())
+        return;
+    const QRect room = room_in(parentWidget()->size(), _clear ? _clear() : QRect());
+    _lines = lines_for(font(), _text, std::min(MAX_W, room.width()) - PAD_X);
+    QSize own = size_for(fontMetrics(), _lines);
+    // Where even a line of one letter does not fit, the capsule still keeps to its room.
+    own.setWidth(std::min(own.width(), std::max(1, room.width())));
+    resize(own);
+    move(position_in(room, own));
 }
 
 void Toast::paintEvent(QPaintEvent *)
@@ -63,15 +122,17 @@ void Toast::paintEvent(QPaintEvent *)
         return;
 
     // Shown over the picture, it is repainted with every frame beneath it.
-    _look.paint(*this, look_of(a, _text), [&](QPainter &p) {
+    const QString shown = _lines.join(QLatin1Char('\n'));
+    _look.paint(*this, look_of(a, shown), [&](QPainter &p) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(std::min(1.0, a));
         const QRectF capsule = capsule_rect(size(), a);
-        const double r = capsule.height() / 2;
+        // Rounded as a one-line capsule, also when it holds more.
+        const double r = std::min(capsule.height(), double(fontMetrics().height() + PAD_Y)) / 2;
         p.setPen(QPen(OUTLINE, 1.0));
         p.setBrush(FILL);
         p.drawRoundedRect(capsule, r, r);
         p.setPen(TEXT);
-        p.drawText(capsule, Qt::AlignCenter, _text);
+        p.drawText(capsule, Qt::AlignCenter, shown);
     });
 }

@@ -99,6 +99,8 @@ MainWindow::MainWindow(MainWindowDeps deps)
     glass = new GlassPanel(backdrop, view);
     glass->setFixedWidth(PANEL_W);
     toast = new Toast(view);
+    // Clear of the panel all the while it shows, sliding too: a failure toast is long.
+    toast->keep_clear_of([this] { return glass->isHidden() ? QRect() : _panel_rect(1.0); });
 
     // The first-run source page offers what the panel's device and input lists will hold.
     QList<ChoiceItem> video_options;

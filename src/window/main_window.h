@@ -297,6 +297,7 @@ private:
     void _schedule_save();
     void _save_settings();
     void _report_save(bool landed);
+    void _tell_save_failure();
     void _save_place();
 
     Clock _clock;
@@ -335,6 +336,7 @@ private:
     int _audio_seen = 0; // the worker's listing the sound lists hold (devices_version)
     // The devices the last start asked for, by index.
     std::optional<std::pair<std::optional<int>, std::optional<int>>> _audio_asked;
+    bool _audio_stand_in = false; // asked on the default output for a missing one
 
     int bright = 0;
     double contrast = 1.0;
@@ -369,4 +371,8 @@ private:
     std::vector<QShortcut *> _shortcuts;
     ScreenshotWriter *_shots = nullptr;
     bool _save_failed = false; // the last save did not reach the disk
+    // A failed save is told once the logo intro is gone, and again only for a later change.
+    int _save_changes = 0; // changes scheduled for saving, counted
+    std::optional<int> _save_failure_told; // _save_changes when a failed save was last told
+    bool _save_failure_held = false; // failed during the intro, told at its end
 };

@@ -25,6 +25,7 @@
 #include "ui/level_meter.h"
 #include "ui/rows.h"
 #include "ui/smooth_scroll_area.h"
+#include "ui/toast.h"
 #include "video/video_view.h"
 
 #include <QHBoxLayout>
@@ -341,6 +342,7 @@ void MainWindow::toggle_panel()
     if (panel_open) {
         _video_watch->refresh();
         glass->show();
+        toast->reposition();
         // The glass needs its backdrop from the very first step of the slide.
         view->set_blur(true);
         unsetCursor();
@@ -372,6 +374,8 @@ void MainWindow::_on_panel_anim(const QVariant &value)
 
 void MainWindow::_on_panel_anim_done()
 {
-    if (!panel_open && _p <= 0.001)
+    if (!panel_open && _p <= 0.001) {
         glass->hide();
+        toast->reposition();
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "card_choices.h"
 #include "frame_fit.h"
+#include "intro/splash_overlay.h"
 #include "mode_choices.h"
 #include "settings_landed.h"
 #include "settings_values.h"
@@ -17,6 +18,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
+
+#include <utility>
 
 namespace {
 
@@ -107,6 +110,11 @@ void MainWindow::_restore_settings()
             l.control);
     for (const PersistedSlider &s : p.sliders)
         connect(s.slider, &QSlider::valueChanged, this, &MainWindow::_schedule_save);
+    // A failure said over the logo intro is gone before anyone reads it.
+    connect(splash, &SplashOverlay::finished, this, [this] {
+        if (std::exchange(_save_failure_held, false))
+            _tell_save_failure();
+    });
 }
 
 // A card chosen before and missing at this start stays the choice, shown absent: it is saved by
@@ -210,21 +218,28 @@ void MainWindow::_save_place()
     }
     // Where the platform gives no position, one saved elsewhere (an X11 session on the same
     // file) stays for where it means something.
-    if (plain && platform_places_windows(QGuiApplication::platformName())) {
+    const bool places = platform_places_windows(QGuiApplication::platformName());
+    if (plain && places) {
         settings->setValue(QStringLiteral("window_x"), x());
         settings->setValue(QStringLiteral("window_y"), y());
     }
     if (!isFullScreen())
         settings->setValue(QStringLiteral("window_maximized"), isMaximized());
-    // The earlier form, which these keys replace.
-    settings->remove(QStringLiteral("geometry"));
+    // The earlier form too, which an earlier version reads alone and this one only without the
+    // keys above: the same file then keeps the window's place for both. Not where the platform
+    // gives no position, whose saveGeometry mixes the frame into the content; one written
+    // elsewhere stays, as the place does. Qt keeps the normal rectangle of a maximised window.
+    if (!isFullScreen() && places)
+        settings->setValue(QStringLiteral("geometry"), saveGeometry());
     settings->setValue(QStringLiteral("fullscreen"), isFullScreen());
 }
 
 void MainWindow::_schedule_save()
 {
-    if (!_restoring)
-        _save_timer.start();
+    if (_restoring)
+        return;
+    ++_save_changes;
+    _save_timer.start();
 }
 
 void MainWindow::_save_settings()
@@ -241,9 +256,19 @@ void MainWindow::_save_settings()
 
 void MainWindow::_report_save(bool landed)
 {
-    // Said once when saving starts to fail, not at every later save; again if it fails after
-    // having worked.
-    if (!landed && !_save_failed && TOASTS)
-        toast->show_message(settings_failure_text(settings->fileName()), FAILURE_TOAST_MS);
     _save_failed = !landed;
+    if (landed || !TOASTS)
+        return;
+    // Said once the intro has gone, then again for a change made since, which is lost too; not
+    // at every save that fails with nothing new in it.
+    if (!splash->isHidden())
+        _save_failure_held = true;
+    else if (!_save_failure_told || _save_changes > *_save_failure_told)
+        _tell_save_failure();
+}
+
+void MainWindow::_tell_save_failure()
+{
+    _save_failure_told = _save_changes;
+    toast->show_message(settings_failure_text(settings->fileName()), FAILURE_TOAST_MS);
 }

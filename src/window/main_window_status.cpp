@@ -78,8 +78,10 @@ void MainWindow::_apply_audio()
     }
     // Answered on the worker's thread; the sound lines say it opens meanwhile. Volume, delay and
     // mute are the pipe's and stay as they are, whatever the answer.
-    _audio_asked = std::pair {index_of(cb_in->currentData()), index_of(cb_out->currentData())};
-    _audio_worker->start(_audio_asked->first, _audio_asked->second);
+    const std::optional<int> out = index_of(cb_out->currentData());
+    _audio_asked = std::pair {index_of(cb_in->currentData()), output_to_open(out)};
+    _audio_stand_in = out != _audio_asked->second;
+    _audio_worker->start(_audio_asked->first, _audio_asked->second, _audio_stand_in);
     _check_audio();
 }
 
@@ -166,10 +168,12 @@ void MainWindow::_fill_audio_lists(const AudioDeviceLists &lists)
     }
     // The first-run source page was built before the library may have read the devices.
     _offer_sound_to_onboarding();
-    // A stream that plays on the devices chosen is left alone; one that failed, or was asked on
-    // indices that now stand for other devices, is asked again.
-    const std::pair asked {index_of(cb_in->currentData()), index_of(cb_out->currentData())};
-    if (first || asked != _audio_asked
+    // A stream that plays on the devices chosen is left alone; one that failed, was asked on
+    // indices that now stand for other devices, or plays in place of a missing output (whose
+    // reading stopped it), is asked again.
+    const std::pair asked {index_of(cb_in->currentData()),
+                           output_to_open(index_of(cb_out->currentData()))};
+    if (first || asked != _audio_asked || _audio_stand_in
         || _audio_worker->report().phase == AudioWorker::Phase::Failed)
         _apply_audio();
 }

@@ -1,5 +1,7 @@
 #include "screenshot_file.h"
 
+#include "ui/french_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,16 +70,21 @@ QString numbered(const QString &name, int n)
 
 #ifdef _WIN32
 // Why `folder` could not be made: a link on its way that leads nowhere, or a file standing
-// where a folder belongs, says more than what the last mkdir answered.
-ShotProblem folder_problem(const QString &folder, int err)
+// where a folder belongs, says more than what the last mkdir answered. In `at`, the deepest
+// place there is on the way, which is the one that refused or stands in the way.
+ShotProblem folder_problem(const QString &folder, int err, QString *at)
 {
     QString p = QDir::cleanPath(QDir(folder).absolutePath());
     for (;;) {
         const QFileInfo info(p);
-        if (info.isSymLink() && !info.exists())
+        if (info.isSymLink() && !info.exists()) {
+            *at = p;
             return ShotProblem::FolderMissing;
-        if (info.exists())
+        }
+        if (info.exists()) {
+            *at = p;
             return info.isDir() ? shot_problem_from_errno(err) : ShotProblem::FileInTheWay;
+        }
         const QString up = info.path();
         if (up == p)
             return shot_problem_from_errno(err);
@@ -127,7 +134,7 @@ ShotProblem shot_problem_of(const QFileDevice &file, int err)
 
 QString shot_failure_text(ShotProblem problem, const QString &folder)
 {
-    const QString where = QDir::toNativeSeparators(folder);
+    const QString where = breakable_path(QDir::toNativeSeparators(folder));
     QString reason;
     switch (problem) {
     case ShotProblem::FolderMissing:
@@ -222,13 +229,20 @@ std::optional<QByteArray> encode_png(const Frame &bgr)
 #ifdef _WIN32
 
 std::optional<QString> write_new_file(const QString &folder, const QString &name,
-                                      const QByteArray &bytes, ShotProblem *why)
+                                      const QByteArray &bytes, ShotProblem *why, QString *where)
 {
+    if (where)
+        *where = folder;
     // Qt's file engine does not leave errno set here: all but a full disk get the generic reason.
     QDir dir(folder);
     errno = 0;
-    if (!dir.mkpath(QStringLiteral(".")))
-        return fail(why, folder_problem(folder, errno));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        QString at = folder;
+        const ShotProblem problem = folder_problem(folder, errno, &at);
+        if (where)
+            *where = at;
+        return fail(why, problem);
+    }
 
     // Each name is created only where nothing stands under it: NewOnly refuses a file, a link or
     // a folder there, and opens nothing through them. A rename would not do: QFile's falls back
@@ -273,16 +287,18 @@ struct Plan
     size_t size = 0;
 };
 
-// The child's answer: the index in Plan::names of the name written, or -1 and the problem.
+// The child's answer: the index in Plan::names of the name written, or -1 and the problem, with
+// the index in Plan::folders of the folder it lies with.
 struct Answer
 {
     int32_t index = -1;
     int32_t problem = int32_t(ShotProblem::Other);
+    int32_t folder = 0;
 };
 
-Answer failed(ShotProblem problem)
+Answer failed(ShotProblem problem, int32_t folder = 0)
 {
-    return {-1, int32_t(problem)};
+    return {-1, int32_t(problem), folder};
 }
 
 Plan make_plan(const QString &folder, const QString &name, const QByteArray &bytes)
@@ -328,24 +344,30 @@ bool write_all(int fd, const char *p, size_t n)
     return true;
 }
 
-// As folder_problem on Windows, from the calls the child may make.
-ShotProblem folder_problem_here(const Plan &plan, int err)
+// As folder_problem on Windows, from the calls the child may make, and in `at` the folder it lies
+// with: the deepest one there is on the way, which is the one that refused to hold the next (a
+// folder missing under a read-only parent is the parent's refusal), or the link or file standing
+// in a folder's place.
+ShotProblem folder_problem_here(const Plan &plan, int err, int32_t *at)
 {
-    for (const QByteArray &p : plan.folders) {
+    for (size_t i = 0; i < plan.folders.size(); ++i) {
+        const char *p = plan.folders[i].constData();
         struct stat st;
-        if (::lstat(p.constData(), &st) != 0)
+        if (::lstat(p, &st) != 0)
             continue;
-        if (S_ISLNK(st.st_mode) && ::stat(p.constData(), &st) != 0)
+        *at = int32_t(i);
+        if (S_ISLNK(st.st_mode) && ::stat(p, &st) != 0)
             return ShotProblem::FolderMissing;
         return S_ISDIR(st.st_mode) ? shot_problem_from_errno(err) : ShotProblem::FileInTheWay;
     }
+    *at = 0;
     return shot_problem_from_errno(err);
 }
 
 // The folder, made with its parents when missing, as a descriptor every later call starts from:
 // a link in its way is followed once, here, and the names inside are never looked up by path.
 // A descriptor of the path only, which a folder the user may write but not list still gives.
-int open_folder(const Plan &plan, ShotProblem *problem)
+int open_folder(const Plan &plan, ShotProblem *problem, int32_t *at)
 {
     const char *folder = plan.folders.front().constData();
     int dir = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -366,7 +388,7 @@ int open_folder(const Plan &plan, ShotProblem *problem)
         if (err == 0)
             err = errno;
     }
-    *problem = folder_problem_here(plan, err);
+    *problem = folder_problem_here(plan, err, at);
     return -1;
 }
 
@@ -488,9 +510,10 @@ Answer write_named(int dir, const Plan &plan)
 Answer write_here(const Plan &plan)
 {
     ShotProblem problem = ShotProblem::Other;
-    const int dir = open_folder(plan, &problem);
+    int32_t at = 0;
+    const int dir = open_folder(plan, &problem, &at);
     if (dir < 0)
-        return failed(problem);
+        return failed(problem, at);
     Answer answer;
     if (!write_unnamed(dir, plan, &answer))
         answer = write_named(dir, plan);
@@ -572,8 +595,10 @@ pid_t start_child(Child &c, std::vector<char> &stack)
 } // namespace
 
 std::optional<QString> write_new_file(const QString &folder, const QString &name,
-                                      const QByteArray &bytes, ShotProblem *why)
+                                      const QByteArray &bytes, ShotProblem *why, QString *where)
 {
+    if (where)
+        *where = folder;
     // The file calls are made by a child process. A disk that never answers (frozen, or a network
     // folder gone) holds the calling thread in an uninterruptible wait, and a process with such
     // a thread cannot end, whatever its other threads do. Held in a child, it holds only the
@@ -609,6 +634,8 @@ std::optional<QString> write_new_file(const QString &folder, const QString &name
         return fail(why, ShotProblem::Other); // the child died before it answered
     if (answer.index >= 0)
         return numbered(name, answer.index + 1);
+    if (where && answer.folder > 0 && size_t(answer.folder) < plan.folders.size())
+        *where = QFile::decodeName(plan.folders[size_t(answer.folder)]);
     return fail(why, ShotProblem(answer.problem));
 }
 

@@ -38,7 +38,8 @@ ShotProblem shot_problem_from_errno(int err);
 ShotProblem shot_problem_of(const QFileDevice &file, int err);
 
 // What the user reads when a screenshot into `folder` failed for `problem`: "Capture non
-// enregistrée : " and the reason, which names the folder where that helps.
+// enregistrée : " and the reason, which names the folder where that helps, breakable only as a
+// path should be (breakable_path).
 QString shot_failure_text(ShotProblem problem, const QString &folder);
 
 // Writes `bytes` into `folder` (created with its parents) under `name`, or, when that name is
@@ -47,9 +48,12 @@ QString shot_failure_text(ShotProblem problem, const QString &folder);
 // followed, and nothing is written outside the folder. The file can be seen only once complete
 // (on Linux it has no name until then; elsewhere it is removed when the write fails). Returns the
 // file name used (without the folder), or nothing when the folder or the file could not be
-// written, and then, in `why` when given, the reason.
+// written, and then, in `why` when given, the reason, and in `where` the folder it lies with: the
+// one that refused (a folder to make under a read-only parent names the parent), or where a link
+// leading nowhere or a file stands on the way; `folder` itself otherwise.
 // On Linux the file calls run in a child process, which a disk that never answers holds instead
 // of the caller: the calling thread waits for it, interruptibly, and the caller's process can
 // end meanwhile; the child then dies with it, leaving nothing to be seen. Any thread may call it.
 std::optional<QString> write_new_file(const QString &folder, const QString &name,
-                                      const QByteArray &bytes, ShotProblem *why = nullptr);
+                                      const QByteArray &bytes, ShotProblem *why = nullptr,
+                                      QString *where = nullptr);

@@ -46,10 +46,14 @@ ShotOutcome write_one(const ShotStore &store, const Job &job)
     // A card's YUV frame is decoded here, off the GUI thread, as the display pass decodes it.
     if (const std::optional<QByteArray> png = encode_png(decode_frame(job.frame))) {
         ShotProblem why = ShotProblem::Other;
-        if (const std::optional<QString> written = store(job.folder, job.name, *png, &why))
+        QString where = job.folder;
+        if (const std::optional<QString> written
+            = store(job.folder, job.name, *png, &why, &where)) {
             outcome.name = *written;
-        else
+        } else {
             outcome.problem = why;
+            outcome.folder = where;
+        }
     } else {
         outcome.problem = ShotProblem::Encoder;
     }

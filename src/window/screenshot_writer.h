@@ -15,15 +15,16 @@
 // What became of one screenshot.
 struct ShotOutcome
 {
-    QString folder;
+    QString folder; // the shot's, or after a failure the one it lies with (see write_new_file)
     QString name; // the file written, without the folder; empty when none was
     ShotProblem problem = ShotProblem::None;
 };
 
 // How the encoded picture reaches the disk: write_new_file, unless a test stands in for it.
-// Called on the writer's thread.
+// Called on the writer's thread; `where` starts as `folder`.
 using ShotStore = std::function<std::optional<QString>(const QString &folder, const QString &name,
-                                                       const QByteArray &bytes, ShotProblem *why)>;
+                                                       const QByteArray &bytes, ShotProblem *why,
+                                                       QString *where)>;
 
 // Encodes and writes screenshots away from the GUI thread, on a thread of its own, one after the
 // other in the order they were asked for, so that a second shot in the same second takes the

@@ -1,5 +1,7 @@
 #include "settings_landed.h"
 
+#include "ui/french_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,5 +69,5 @@ bool settings_landed(const QSettings &s)
 QString settings_failure_text(const QString &file)
 {
     return QStringLiteral("Réglages non enregistrés\u00A0: impossible d'écrire dans ")
-        + QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+        + breakable_path(QDir::toNativeSeparators(QFileInfo(file).absolutePath()));
 }

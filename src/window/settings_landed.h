@@ -8,5 +8,6 @@
 // again after one failed would still look failed.
 bool settings_landed(const QSettings &s);
 
-// What the user reads when the settings could not be written to `file`.
+// What the user reads when the settings could not be written to `file`: its folder, breakable
+// only as a path should be (breakable_path).
 QString settings_failure_text(const QString &file);

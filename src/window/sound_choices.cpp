@@ -22,6 +22,13 @@ QString sound_label(const CardEntry &e)
     return e.absent ? name + ABSENT_SUFFIX : name;
 }
 
+std::optional<int> output_to_open(std::optional<int> chosen)
+{
+    if (chosen && *chosen < 0)
+        return std::nullopt;
+    return chosen;
+}
+
 void show_sound_choices(QComboBox &list, const CardChoices &choices)
 {
     show_choices(list, choices, sound_label);

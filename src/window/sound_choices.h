@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QComboBox;
 
 // The panel's sound lists (the card's input, the output) after the audio library read its
@@ -21,6 +23,12 @@ CardChoices sound_after_reading(const DeviceList &found, const CardEntry &chosen
 
 // What the list shows for an entry: "Par défaut", the name, or the name and " (absente)".
 QString sound_label(const CardEntry &e);
+
+// The output to open for the output list's device `chosen` (its item data; no value: "Par
+// défaut"): an absent one (-1) plays on the default output until it is back, as the list shows
+// and saves it by its name meanwhile. The input has no such stand-in: another input could be a
+// microphone, played aloud.
+std::optional<int> output_to_open(std::optional<int> chosen);
 
 // The list made to hold `choices`; read back with cards_of, saved by saved_text.
 void show_sound_choices(QComboBox &list, const CardChoices &choices);

@@ -21,6 +21,24 @@ void StatusLabel::show_text(const QString &text, bool one_line)
     setText(french_spacing(text));
 }
 
+QString StatusLabel::one_line_text(const QFontMetrics &fm, const QString &text, int width)
+{
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    // French typography holds the colon to the words before it; the text is shown so.
+    static const QString COLON = QStringLiteral("\u00A0: ");
+    const qsizetype at = text.lastIndexOf(COLON);
+    if (at > 0) {
+        const QString named = text.mid(at);
+        const int room = width - fm.horizontalAdvance(named);
+        const QString words = fm.elidedText(text.left(at), Qt::ElideRight, room);
+        // At least a letter before the ellipsis, or the words say nothing at all.
+        if (words.size() > 1)
+            return words + named;
+    }
+    return fm.elidedText(text, Qt::ElideMiddle, width);
+}
+
 void StatusLabel::paintEvent(QPaintEvent *e)
 {
     if (!_one_line) {
@@ -31,5 +49,5 @@ void StatusLabel::paintEvent(QPaintEvent *e)
     const QRect box = contentsRect();
     p.setPen(palette().color(foregroundRole()));
     p.drawText(box, int(alignment()) | Qt::TextSingleLine,
-               fontMetrics().elidedText(text(), Qt::ElideMiddle, box.width()));
+               one_line_text(fontMetrics(), text(), box.width()));
 }

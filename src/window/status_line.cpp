@@ -1,5 +1,7 @@
 #include "status_line.h"
 
+#include "ui/french_text.h"
+
 #include <numeric>
 
 StatusEffect status_effect(const QString &text)
@@ -53,7 +55,7 @@ AudioLines audio_started_lines(bool exclusive, const QString &notice)
     QString mode = exclusive ? QStringLiteral("Audio en mode direct : latence minimale") : shared;
     if (!notice.isEmpty())
         mode += QLatin1Char('\n') + notice;
-    return {mode, QString()};
+    return {french_spacing(mode), QString()};
 }
 
 AudioLines audio_opening_lines()
@@ -63,5 +65,9 @@ AudioLines audio_opening_lines()
 
 AudioLines audio_failed_lines(const QString &error)
 {
-    return {QString(), QStringLiteral("Audio indisponible : ") + error};
+    // The reason goes on after a colon, in lower case, save a name in capitals ("JACK").
+    QString reason = error;
+    if (reason.size() > 1 && reason.at(0).isUpper() && !reason.at(1).isUpper())
+        reason[0] = reason.at(0).toLower();
+    return {QString(), french_spacing(QStringLiteral("Audio indisponible : ") + reason)};
 }

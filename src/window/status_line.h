@@ -35,7 +35,8 @@ QString rate_text(double fps);
 QString latency_text(double ms);
 double mean_of(const std::deque<double> &values); // 0.0 when empty
 
-// The panel's sound lines after a start of the audio stream.
+// The panel's sound lines after a start of the audio stream, in French typography
+// (french_spacing).
 struct AudioLines
 {
     QString mode; // "Audio en mode …", empty after a failure
@@ -44,6 +45,8 @@ struct AudioLines
 // `notice`, when not empty, follows the mode on a line of its own: the device the program chose
 // so that input and output open together.
 AudioLines audio_started_lines(bool exclusive, const QString &notice = QString());
+// `error` is the French reason of the failure, which follows "Audio indisponible : " in lower
+// case.
 AudioLines audio_failed_lines(const QString &error);
 // While the stream is being opened, which can take long on a busy sound server.
 AudioLines audio_opening_lines();

@@ -8,6 +8,7 @@
 #include "audio/audio_worker.h"
 #include "tone_client.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -174,6 +176,7 @@ private slots:
     void failing_alsa_device_stays_off_the_console();
     void latest_request_wins_data();
     void latest_request_wins();
+    void a_stand_in_output_looks_for_the_missing_one();
     void worker_finds_a_server_started_after_it();
     void worker_never_waits_on_a_frozen_server();
     void worker_lets_a_frozen_stream_go();
@@ -448,6 +451,71 @@ void TestAudioServers::latest_request_wins()
     QCOMPARE(worker.report().phase, want);
     QVERIFY(worker.shutdown());
     QCOMPARE(pipe->running(), false);
+}
+
+void TestAudioServers::a_stand_in_output_looks_for_the_missing_one()
+{
+    QVERIFY2(start_48k(), "the 48 kHz JACK server did not start");
+    qputenv("JACK_DEFAULT_SERVER", _at_48k.name().toUtf8());
+    // The machine's sound nodes, as the test has them change.
+    auto marks = std::make_shared<std::atomic<int>>(0);
+    auto pipe = std::make_shared<AudioPipe>();
+    AudioWorker worker(pipe, {}, std::chrono::milliseconds(200),
+                       [marks] { return std::to_string(marks->load()); });
+    const std::optional<int> device
+        = system_device(worker.wait_for_devices(std::chrono::milliseconds(5000)));
+    QVERIFY(device);
+    const auto has_later = [&] {
+        const std::optional<AudioDeviceLists> lists = worker.devices();
+        return lists
+            && std::any_of(lists->outputs.begin(), lists->outputs.end(),
+                           [](const Device &d) { return d.name == "orlavo_later"; });
+    };
+    QVERIFY(!has_later());
+
+    // Standing in for a missing output: nothing changes on the machine, nothing is read again.
+    worker.start(device, device, true);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.report().phase, AudioWorker::Phase::Playing, 5000);
+    const int version = worker.devices_version();
+    QTest::qWait(700);
+    QCOMPARE(worker.devices_version(), version);
+    QCOMPARE(worker.report().phase, AudioWorker::Phase::Playing);
+
+    // An output comes (a device the library finds only when it starts anew) and the machine's
+    // nodes change: the devices are read again and published, and the owner asks anew.
+    QFile asoundrc(QDir(QString::fromLocal8Bit(qgetenv("HOME"))).filePath(".asoundrc"));
+    QVERIFY(asoundrc.open(QIODevice::Append));
+    asoundrc.write(
+        "pcm.orlavo_later {\n  type null\n  hint { show on description \"later\" }\n}\n");
+    asoundrc.close();
+    marks->store(1);
+    QTRY_VERIFY_WITH_TIMEOUT(worker.devices_version() > version, 5000);
+    QVERIFY(has_later());
+    QCOMPARE(worker.report().phase, AudioWorker::Phase::Idle);
+    QVERIFY(!pipe->running());
+
+    // The nodes change and the devices do not: the same stream plays again by itself.
+    const std::optional<int> again = system_device(worker.devices());
+    worker.start(again, again, true);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.report().phase, AudioWorker::Phase::Playing, 5000);
+    const int now = worker.devices_version();
+    marks->store(2);
+    QTest::qWait(700);
+    QCOMPARE(worker.devices_version(), now);
+    QCOMPARE(worker.report().phase, AudioWorker::Phase::Playing);
+    QVERIFY(pipe->running());
+
+    // A stream on the devices chosen is never stopped to look, whatever the machine does.
+    worker.start(again, again);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.report().phase, AudioWorker::Phase::Playing, 5000);
+    QVERIFY(asoundrc.open(QIODevice::Append));
+    asoundrc.write("pcm.orlavo_later2 {\n  type null\n  hint { show on description \"x\" }\n}\n");
+    asoundrc.close();
+    marks->store(3);
+    QTest::qWait(700);
+    QCOMPARE(worker.devices_version(), now);
+    QCOMPARE(worker.report().phase, AudioWorker::Phase::Playing);
+    QVERIFY(worker.shutdown());
 }
 
 void TestAudioServers::worker_finds_a_server_started_after_it()

@@ -118,10 +118,9 @@ void TestAudioStream::passes_sound_through_a_jack_server()
 void TestAudioStream::nonexistent_device_gives_a_readable_error()
 {
     const int nowhere = Pa_GetDeviceCount() + 7;
-    // In French, the library's own words after it for a report.
-    const std::string want = std::string("Impossible d'ouvrir le flux audio : le périphérique "
-                                         "audio n'existe pas ou plus (")
-        + Pa_GetErrorText(paInvalidDevice) + ")";
+    // In French, without the library's English name of the same fault.
+    const std::string want
+        = "Impossible d'ouvrir le flux audio : le périphérique audio n'existe pas ou plus";
     const std::vector<std::pair<std::optional<int>, std::optional<int>>> cases {
         {nowhere, _jack_device}, {_jack_device, nowhere}, {-5, -5}};
     AudioPipe pipe;

@@ -1,6 +1,7 @@
 // The legal notice: its texts, the card's width, what a press does, reopening at the top.
 #include "legal/legal_overlay.h"
 #include "legal/legal_texts.h"
+#include "ui/french_text.h"
 #include "ui/glass_button.h"
 #include "ui/glass_surface.h"
 #include "ui/smooth_scroll_area.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QtTest/qtestspontaneevent.h>
 
 namespace {
@@ -42,11 +44,13 @@ struct Page
         view.show();
         legal->open_page();
     }
+    // What a reader sees: the labels' texts without the marks that only tell where a line may
+    // end.
     QStringList texts(const char *name) const
     {
         QStringList out;
         for (const QLabel *l : legal->findChildren<QLabel *>(QString::fromLatin1(name)))
-            out << l->text();
+            out << QString(l->text()).remove(QChar(0x2060)).remove(QChar(0x200B));
         return out;
     }
 };
@@ -90,6 +94,8 @@ private slots:
     void wheel_over_the_card_scrolls_the_page_data();
     void wheel_over_the_card_scrolls_the_page();
     void background_is_the_veiled_backdrop();
+    void a_path_breaks_only_after_its_names_data();
+    void a_path_breaks_only_after_its_names();
 };
 
 void TestLegalOverlay::shows_the_notice()
@@ -354,4 +360,66 @@ void TestLegalOverlay::background_is_the_veiled_backdrop()
 }
 
 QTEST_MAIN(TestLegalOverlay)
+void TestLegalOverlay::a_path_breaks_only_after_its_names_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a test's home") << QStringLiteral("/tmp/orlavo-test-homes/texts/.config/Orlavo");
+    QTest::newRow("a user's") << QStringLiteral("/home/anne-sophie.martin/.config/Orlavo");
+    QTest::newRow("Windows") << QStringLiteral("%APPDATA%\\Orlavo");
+}
+
+// The privacy section laid out at every width the card may give its text and more: where a line
+// ends inside the folder's path, it ends right after a separator that follows a name.
+void TestLegalOverlay::a_path_breaks_only_after_its_names()
+{
+    QFETCH(QString, path);
+    Page page;
+    const QLabel *p = page.legal->findChildren<QLabel *>(QStringLiteral("p")).at(4);
+    const QString text = french_spacing(legal_sections(path).at(4).second);
+    // Marks alone: a reader sees the path as it is.
+    QVERIFY(QString(text)
+                .remove(QChar(0x2060))
+                .remove(QChar(0x200B))
+                .endsWith(QStringLiteral("dans le dossier ") + path + '.'));
+    const QString shown = breakable_path(path);
+    // Nor does it take any room: no mark has a width.
+    QCOMPARE(p->fontMetrics().horizontalAdvance(shown), p->fontMetrics().horizontalAdvance(path));
+    const qsizetype from = text.indexOf(shown);
+    QVERIFY(from > 0);
+    const qsizetype to = from + shown.size();
+    int breaks_inside = 0;
+    for (int width = 40; width <= 700; width += 3) {
+        QTextLayout layout(text, p->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const qsizetype end = line.textStart() + line.textLength();
+            if (end <= from || end >= to)
+                continue;
+            ++breaks_inside;
+            // The visible character before the line's end.
+            qsizetype i = end - 1;
+            while (i > from && (text.at(i) == QChar(0x2060) || text.at(i) == QChar(0x200B)))
+                --i;
+            const QString before
+                = text.mid(from, end - from).remove(QChar(0x2060)).remove(QChar(0x200B));
+            const bool after_a_name = (text.at(i) == '/' || text.at(i) == '\\') && before.size() > 1
+                && before.at(before.size() - 2) != '/';
+            QVERIFY2(
+                (end == from + 1 && text.at(from) == QChar(0x200B)) || after_a_name,
+                qPrintable(
+                    QString("at %1 px: \"%2\" then \"%3\"")
+                        .arg(width)
+                        .arg(before,
+                             text.mid(end, to - end).remove(QChar(0x2060)).remove(QChar(0x200B)))));
+        }
+        layout.endLayout();
+    }
+    // Else the widths above never reached into the path, and nothing was seen.
+    QVERIFY(breaks_inside > 0);
+}
+
 #include "test_legal_overlay.moc"

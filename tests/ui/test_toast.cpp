@@ -35,24 +35,99 @@ private slots:
     void position_data()
     {
         QTest::addColumn<QSize>("parent");
+        QTest::addColumn<QRect>("clear");
         QTest::addColumn<QSize>("own");
         QTest::addColumn<QPoint>("pos");
 
-        QTest::newRow("centred") << QSize(800, 600) << QSize(200, 50) << QPoint(300, 506);
+        QTest::newRow("centred") << QSize(800, 600) << QRect() << QSize(200, 50)
+                                 << QPoint(300, 506);
         QTest::newRow("odd difference rounds down")
-            << QSize(800, 600) << QSize(201, 50) << QPoint(299, 506);
-        QTest::newRow("wider than the parent")
-            << QSize(100, 600) << QSize(205, 50) << QPoint(-53, 506);
-        QTest::newRow("taller than the parent")
-            << QSize(800, 60) << QSize(200, 50) << QPoint(300, -34);
+            << QSize(800, 600) << QRect() << QSize(201, 50) << QPoint(299, 506);
+        QTest::newRow("as wide as its room")
+            << QSize(100, 600) << QRect() << QSize(68, 50) << QPoint(16, 506);
+        QTest::newRow("taller than the parent: at its top")
+            << QSize(800, 60) << QRect() << QSize(200, 50) << QPoint(300, 0);
+        // Left of the open panel of a 1280 × 720 view, which starts at 892.
+        QTest::newRow("beside the panel")
+            << QSize(1280, 720) << QRect(892, 16, 372, 688) << QSize(200, 50) << QPoint(346, 626);
     }
 
     void position()
     {
         QFETCH(QSize, parent);
+        QFETCH(QRect, clear);
         QFETCH(QSize, own);
         QFETCH(QPoint, pos);
-        QCOMPARE(Toast::position_in(parent, own), pos);
+        QCOMPARE(Toast::position_in(Toast::room_in(parent, clear), own), pos);
+    }
+
+    void room_data()
+    {
+        QTest::addColumn<QSize>("parent");
+        QTest::addColumn<QRect>("clear");
+        QTest::addColumn<QRect>("room");
+        QTest::newRow("the whole parent less its sides")
+            << QSize(800, 600) << QRect() << QRect(16, 0, 768, 600);
+        QTest::newRow("left of the area kept clear")
+            << QSize(1280, 720) << QRect(892, 16, 372, 688) << QRect(16, 0, 860, 720);
+        QTest::newRow("an area past the parent's side changes nothing")
+            << QSize(800, 600) << QRect(812, 16, 372, 568) << QRect(16, 0, 768, 600);
+    }
+
+    void room()
+    {
+        QFETCH(QSize, parent);
+        QFETCH(QRect, clear);
+        QFETCH(QRect, room);
+        QCOMPARE(Toast::room_in(parent, clear), room);
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("count");
+        const QString folder = QStringLiteral(
+            "/home/utilisatrice/un/dossier/bien/trop/long/pour/une/ligne/Images/Orlavo");
+        QTest::newRow("short: one line") << QStringLiteral("Son coupé") << 400 << 1;
+        QTest::newRow("a sentence wraps between words")
+            << QStringLiteral("Capture non enregistrée\u00A0: un fichier occupe la place du "
+                              "dossier /home/léa/Images/Orlavo")
+            << 420 << 2;
+        QTest::newRow("a path longer than a line breaks within itself")
+            << QStringLiteral("Capture non enregistrée\u00A0: dossier ") + folder
+                + QStringLiteral(" en lecture seule")
+            << 300 << 3;
+        QTest::newRow("past three lines, shortened in the middle")
+            << QStringLiteral("Capture non enregistrée\u00A0: dossier ") + folder + folder + folder
+                + QStringLiteral(" introuvable")
+            << 300 << 3;
+    }
+
+    void lines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, count);
+        QWidget w;
+        const QFont font = toast_font(w);
+        const QFontMetrics fm(font);
+        const QStringList lines = Toast::lines_for(font, text, width);
+        QCOMPARE(lines.size(), count);
+        for (const QString &l : lines)
+            QVERIFY2(fm.horizontalAdvance(l) <= width, qPrintable(l));
+        // Nothing lost but what the last line says it leaves out, and its end kept.
+        const QString joined = lines.join(QString());
+        if (joined.contains(QChar(0x2026))) {
+            QCOMPARE(count, Toast::MAX_LINES);
+            QVERIFY(lines.last().endsWith(QStringLiteral("introuvable")));
+        } else {
+            QCOMPARE(QString(joined).remove(QLatin1Char(' ')),
+                     QString(text).remove(QLatin1Char(' ')));
+        }
+        // A line ends inside a word only where the word is longer than a line.
+        if (!text.contains(QStringLiteral("/un/dossier/")))
+            QCOMPARE(lines.join(QLatin1Char(' ')), text);
     }
 
     void capsule_data()
@@ -130,7 +205,7 @@ private slots:
         QCOMPARE(t.text(), QString("Capture enregistrée"));
         const QSize size = Toast::size_for(QFontMetrics(t.font()), "Capture enregistrée");
         QCOMPARE(t.size(), size);
-        QCOMPARE(t.pos(), Toast::position_in(view.size(), size));
+        QCOMPARE(t.pos(), Toast::position_in(Toast::room_in(view.size(), QRect()), size));
         // The wait starts again, with the new duration; the fade goes on from where it is.
         QCOMPARE(t.hold_timer().interval(), 1800);
         QVERIFY(t.hold_timer().isActive());
@@ -207,7 +282,67 @@ private slots:
         t.show_message("Son coupé");
         view.resize(1000, 700);
         t.reposition();
-        QCOMPARE(t.pos(), Toast::position_in(QSize(1000, 700), t.size()));
+        QCOMPARE(t.pos(), Toast::position_in(Toast::room_in(QSize(1000, 700), QRect()), t.size()));
+    }
+
+    void keeps_clear_of_the_area_and_within_its_parent_data()
+    {
+        QTest::addColumn<QSize>("parent");
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<QString>("text");
+        const QString long_folder = QStringLiteral(
+            "Capture non enregistrée\u00A0: dossier /home/utilisatrice/Documents/Partages/"
+            "Équipe de montage/Captures de la semaine/Images/Orlavo en lecture seule");
+        const QString short_one = QStringLiteral("Capture non enregistrée\u00A0: disque plein");
+        for (const QSize size : {QSize(1280, 720), QSize(960, 540), QSize(640, 360)})
+            for (const bool panel : {true, false})
+                for (const auto &[name, text] :
+                     {std::pair {"long folder", long_folder}, std::pair {"short", short_one}})
+                    QTest::addRow("%d × %d, %s, %s", size.width(), size.height(),
+                                  panel ? "panel open" : "panel closed", name)
+                        << size << panel << text;
+    }
+
+    void keeps_clear_of_the_area_and_within_its_parent()
+    {
+        QFETCH(QSize, parent);
+        QFETCH(bool, panel);
+        QFETCH(QString, text);
+        QWidget view;
+        view.resize(parent);
+        // As the window's panel: 372 wide, 16 from the view's top, bottom and right edges.
+        const QRect open(parent.width() - 16 - 372, 16, 372, parent.height() - 32);
+        Toast t(&view);
+        t.keep_clear_of([&] { return panel ? open : QRect(); });
+        t.show_message(text);
+        QVERIFY2(view.rect().contains(t.geometry()),
+                 qPrintable(
+                     QString("%1,%2 %3×%4").arg(t.x()).arg(t.y()).arg(t.width()).arg(t.height())));
+        if (panel)
+            QVERIFY2(!t.geometry().intersects(open),
+                     qPrintable(QString("toast to %1, panel from %2")
+                                    .arg(t.geometry().right())
+                                    .arg(open.left())));
+        QVERIFY(t.width() <= Toast::MAX_W);
+        // Every line whole inside the capsule.
+        const QFontMetrics fm(t.font());
+        for (const QString &l : t.lines())
+            QVERIFY2(fm.horizontalAdvance(l) + Toast::PAD_X <= t.width(), qPrintable(l));
+        QCOMPARE(t.size(), Toast::size_for(fm, t.lines()));
+    }
+
+    void follows_the_area_kept_clear()
+    {
+        QWidget view;
+        view.resize(1280, 720);
+        Toast t(&view);
+        QRect clear;
+        t.keep_clear_of([&] { return clear; });
+        t.show_message(QStringLiteral("Capture enregistrée"));
+        QCOMPARE(t.pos(), Toast::position_in(Toast::room_in(view.size(), QRect()), t.size()));
+        clear = QRect(892, 16, 372, 688);
+        t.reposition();
+        QCOMPARE(t.pos(), Toast::position_in(QRect(16, 0, 860, 720), t.size()));
     }
 };
 

@@ -148,9 +148,15 @@ QString saved_file_fault(const QString &path, MainWindow &w, bool windowed)
     if (!read_bool(s, QStringLiteral("fullscreen")))
         return QStringLiteral("fullscreen: %1")
             .arg(s.value(QStringLiteral("fullscreen")).toString());
-    // The earlier form of the window's place goes with the first save.
-    if (s.contains(QStringLiteral("geometry")))
-        return QStringLiteral("geometry still saved");
+    // The earlier form of the window's place is written beside the new keys, for the window
+    // that saved it (the offscreen platform places windows).
+    if (windowed) {
+        QWidget earlier;
+        if (!earlier.restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray())
+            || earlier.geometry().size()
+                != (w.isMaximized() ? w.normalGeometry().size() : w.size()))
+            return QStringLiteral("geometry: not the window's own");
+    }
     // In full screen the stored place is left as it was, by design.
     if (windowed) {
         const std::optional<int> width = read_int(s, QStringLiteral("window_width"));

@@ -6,6 +6,7 @@
 #include "audio/audio_worker.h"
 #include "support/window_rig.h"
 #include "ui/glass_combo.h"
+#include "window/status_line.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -118,8 +119,9 @@ void TestWindowAudioDeath::a_frozen_server_holds_up_nothing()
     signal_server(SIGSTOP);
     QTRY_VERIFY_WITH_TIMEOUT(!w.audio_msg->isHidden(), 5000);
     QCOMPARE(w.audio_msg->text(),
-             QStringLiteral("Audio indisponible : ") + QString::fromUtf8(AUDIO_STREAM_STOPPED)
-                 + QStringLiteral(" : ") + QString::fromUtf8(AUDIO_STREAM_STALLED));
+             audio_failed_lines(QString::fromUtf8(AUDIO_STREAM_STOPPED) + QStringLiteral(" : ")
+                                + QString::fromUtf8(AUDIO_STREAM_STALLED))
+                 .warning);
 
     // A change of device returns at once, and says the sound opens, while the worker lets the
     // dead stream go and waits on the server for the new one.
@@ -157,7 +159,7 @@ void TestWindowAudioDeath::a_dead_server_is_reported_and_let_go()
     _server.waitForFinished(5000);
     // The UI tick notices within a few of its turns.
     QTRY_VERIFY_WITH_TIMEOUT((w._ui_tick(), !w.audio_msg->isHidden()), 3000);
-    QVERIFY2(w.audio_msg->text().startsWith(QStringLiteral("Audio indisponible : ")),
+    QVERIFY2(w.audio_msg->text().startsWith(QStringLiteral("Audio indisponible\u00A0: ")),
              qPrintable(w.audio_msg->text()));
     QVERIFY(w.audio_mode->text().isEmpty());
 
@@ -173,7 +175,7 @@ void TestWindowAudioDeath::a_dead_server_is_reported_and_let_go()
     QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
     // Refused at once: the library's JACK host is left with a dead client.
     QTRY_COMPARE(w.audio_msg->text(),
-                 QStringLiteral("Audio indisponible : ") + QString::fromUtf8(AUDIO_JACK_LOST));
+                 audio_failed_lines(QString::fromUtf8(AUDIO_JACK_LOST)).warning);
     t.restart();
     w.close();
     QVERIFY2(t.elapsed() < 3500, qPrintable(QString::number(t.elapsed())));

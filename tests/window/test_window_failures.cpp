@@ -1,14 +1,19 @@
-// Failures are said: a settings save that does not reach the disk, once, with its folder; the
-// first run's shortcut page that cannot promise a saved profile; screenshots that could not be
-// written, with the reason the system gave. Permissions do not stop root, so the read-only
-// cases run in a child process of this executable that has given up root first.
+// Failures are said: a settings save that does not reach the disk, with its folder, once the
+// intro is gone and again for a later change; the first run's shortcut page that cannot promise
+// a saved profile; screenshots that could not be written, with the reason the system gave.
+// Permissions do not stop root, so the read-only cases run in a child process of this executable
+// that has given up root first.
 #include "intro/onboarding.h"
+#include "intro/splash_overlay.h"
 #include "intro/tutorial_page.h"
 #include "support/window_rig.h"
 #include "ui/french_text.h"
+#include "ui/glass_panel.h"
 #include "ui/glass_slider.h"
 #include "ui/toast.h"
+#include "video/video_view.h"
 #include "window/main_window.h"
+#include "window/panel_layout.h"
 #include "window/screenshot_file.h"
 #include "window/settings_landed.h"
 
@@ -55,8 +60,8 @@ bool make_file(const QString &path, const QByteArray &bytes = "in the way")
 }
 
 // Role, as a user other than root: `what` is "settings" (a save into `dir`/Orlavo.ini, then
-// whether it landed) or "shot" (a screenshot written into `dir`, then its problem). Prints the
-// answer.
+// whether it landed) or "shot" (a screenshot written into `dir`, then its problem and the folder
+// it lies with). Prints the answer.
 int unprivileged(int argc, char **argv)
 {
     if (geteuid() == 0
@@ -72,8 +77,9 @@ int unprivileged(int argc, char **argv)
         std::printf("%s %d\n", settings_landed(s) ? "landed" : "lost", int(s.status()));
     } else {
         ShotProblem why = ShotProblem::None;
-        write_new_file(dir, SHOT, "picture", &why);
-        std::printf("%d\n", int(why));
+        QString where;
+        write_new_file(dir, SHOT, "picture", &why, &where);
+        std::printf("%d %s\n", int(why), qPrintable(where));
     }
     return 0;
 }
@@ -86,6 +92,7 @@ class TestWindowFailures : public QObject
 
 private slots:
     void a_failed_save_is_said_once();
+    void a_failure_during_the_intro_is_said_after_it();
     void a_save_is_read_back_in_place_data();
     void a_save_is_read_back_in_place();
     void the_shortcut_page_says_whether_the_profile_was_saved_data();
@@ -95,6 +102,8 @@ private slots:
     void reasons_from_the_system_data();
     void reasons_from_the_system();
     void a_full_disk_is_told_apart();
+    void a_failure_toast_keeps_clear_of_the_panel_data();
+    void a_failure_toast_keeps_clear_of_the_panel();
 };
 
 void TestWindowFailures::a_failed_save_is_said_once()
@@ -107,16 +116,22 @@ void TestWindowFailures::a_failed_save_is_said_once()
     d.settings_file = file;
     MainWindow &w = r.open(std::move(d));
     const QString failure = settings_failure_text(file);
-    QVERIFY(failure.endsWith(QDir::toNativeSeparators(folder)));
+    QVERIFY(failure.endsWith(breakable_path(QDir::toNativeSeparators(folder))));
 
     w.sl_vol->setValue(30);
     w._save_settings();
     QCOMPARE(w.toast->text(), failure);
     QVERIFY(!QFileInfo(file).exists());
 
-    // Failing again says nothing more.
+    // Failing again with nothing new to save says nothing more, not even at the close.
     w.toast->show_message(QStringLiteral("Son coupé"));
+    w._save_settings();
+    QCOMPARE(w.toast->text(), QStringLiteral("Son coupé"));
+    // A later change that is lost too is said again, once.
     w.sl_vol->setValue(31);
+    w._save_settings();
+    QCOMPARE(w.toast->text(), failure);
+    w.toast->show_message(QStringLiteral("Son coupé"));
     w._save_settings();
     QCOMPARE(w.toast->text(), QStringLiteral("Son coupé"));
 
@@ -136,6 +151,39 @@ void TestWindowFailures::a_failed_save_is_said_once()
     w.sl_vol->setValue(33);
     w._save_settings();
     QCOMPARE(w.toast->text(), failure);
+}
+
+void TestWindowFailures::a_failure_during_the_intro_is_said_after_it()
+{
+    WindowRig r;
+    const QString folder = r.home.filePath(QStringLiteral("config"));
+    const QString file = QDir(folder).filePath(QStringLiteral("Orlavo.ini"));
+    QVERIFY(make_file(folder));
+    MainWindowDeps d = r.deps();
+    d.settings_file = file;
+    MainWindow &w = r.open(std::move(d), true);
+    w.show();
+    QVERIFY(!w.splash->isHidden());
+
+    // The window's own first place, saved while the logo plays over black: nobody reads it yet.
+    w.sl_vol->setValue(30);
+    w._save_settings();
+    w._save_settings();
+    QVERIFY(w.toast->text().isEmpty());
+    QVERIFY(w.toast->isHidden());
+
+    // Said as the intro ends, once, and held as long as any failure.
+    w.splash->hide();
+    emit w.splash->finished();
+    QCOMPARE(w.toast->text(), settings_failure_text(file));
+    QVERIFY(!w.toast->isHidden());
+    QCOMPARE(w.toast->hold_timer().interval(), MainWindow::FAILURE_TOAST_MS);
+    w.toast->show_message(QStringLiteral("Son coupé"));
+    w._save_settings();
+    QCOMPARE(w.toast->text(), QStringLiteral("Son coupé"));
+    w.sl_vol->setValue(31);
+    w._save_settings();
+    QCOMPARE(w.toast->text(), settings_failure_text(file));
 }
 
 void TestWindowFailures::a_save_is_read_back_in_place_data()
@@ -238,26 +286,34 @@ void TestWindowFailures::read_only_places_data()
     QTest::addColumn<int>("file_mode"); // of an Orlavo.ini put there first; 0: none
     QTest::addColumn<bool>("writable_folder");
     QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("refused"); // a screenshot's folder it lies with, below the test's
     // The same user in a folder it may write: the saves land.
-    QTest::newRow("settings, writable folder") << "settings"
-                                               << "." << 0 << true << QStringLiteral("landed");
+    QTest::newRow("settings, writable folder")
+        << "settings"
+        << "." << 0 << true << QStringLiteral("landed") << QString();
     QTest::newRow("screenshot, writable folder")
         << "shot"
-        << "." << 0 << true << QString::number(int(ShotProblem::None));
-    QTest::newRow("settings, read-only folder") << "settings"
-                                                << "." << 0 << false << QStringLiteral("lost");
+        << "." << 0 << true << QString::number(int(ShotProblem::None)) << ".";
+    QTest::newRow("settings, read-only folder")
+        << "settings"
+        << "." << 0 << false << QStringLiteral("lost") << QString();
     // A writable file in a read-only folder is not enough: the store writes beside it first.
     QTest::newRow("settings, read-only folder, writable file")
         << "settings"
-        << "." << 0666 << false << QStringLiteral("lost");
-    QTest::newRow("settings, read-only file") << "settings"
-                                              << "." << 0444 << true << QStringLiteral("lost");
+        << "." << 0666 << false << QStringLiteral("lost") << QString();
+    QTest::newRow("settings, read-only file")
+        << "settings"
+        << "." << 0444 << true << QStringLiteral("lost") << QString();
     QTest::newRow("screenshot, read-only folder")
         << "shot"
-        << "." << 0 << false << QString::number(int(ShotProblem::ReadOnly));
+        << "." << 0 << false << QString::number(int(ShotProblem::ReadOnly)) << ".";
+    // The folder that refused is the read-only one, not the one it would not hold.
     QTest::newRow("screenshot, folder to make in a read-only one")
         << "shot"
-        << "Orlavo" << 0 << false << QString::number(int(ShotProblem::ReadOnly));
+        << "Orlavo" << 0 << false << QString::number(int(ShotProblem::ReadOnly)) << ".";
+    QTest::newRow("screenshot, folders to make in a read-only one")
+        << "shot"
+        << "Images/Orlavo" << 0 << false << QString::number(int(ShotProblem::ReadOnly)) << ".";
 }
 
 void TestWindowFailures::read_only_places()
@@ -267,6 +323,7 @@ void TestWindowFailures::read_only_places()
     QFETCH(int, file_mode);
     QFETCH(bool, writable_folder);
     QFETCH(QString, answer);
+    QFETCH(QString, refused);
     QTemporaryDir tmp;
     const QString root = tmp.filePath(QStringLiteral("place"));
     QVERIFY(QDir().mkpath(root));
@@ -288,6 +345,9 @@ void TestWindowFailures::read_only_places()
     QCOMPARE(p.exitCode(), 0);
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     QCOMPARE(out.section(QLatin1Char(' '), 0, 0), answer);
+    if (!refused.isEmpty())
+        QCOMPARE(QDir::cleanPath(out.section(QLatin1Char(' '), 1)),
+                 QDir::cleanPath(QDir(root).absoluteFilePath(refused)));
     if (what == QStringLiteral("settings"))
         QCOMPARE(on_disk(ini, QStringLiteral("volume")),
                  answer == "landed"   ? QVariant(QStringLiteral("30"))
@@ -305,7 +365,9 @@ void TestWindowFailures::reasons_from_the_system_data()
     QTest::addColumn<int>("err");
     QTest::addColumn<ShotProblem>("problem");
     QTest::addColumn<QString>("reason");
-    const QString where = QDir::toNativeSeparators(QStringLiteral("/home/léa/Images/Orlavo"));
+    // The folder breaks as a path does, after a name's separator.
+    const QString where
+        = breakable_path(QDir::toNativeSeparators(QStringLiteral("/home/léa/Images/Orlavo")));
     QTest::newRow("missing") << ENOENT << ShotProblem::FolderMissing
                              << QStringLiteral("dossier %1 introuvable").arg(where);
     QTest::newRow("refused") << EACCES << ShotProblem::ReadOnly
@@ -347,6 +409,71 @@ void TestWindowFailures::a_full_disk_is_told_apart()
     QCOMPARE(shot_problem_of(full, errno), ShotProblem::DiskFull);
     QCOMPARE(shot_failure_text(ShotProblem::DiskFull, QStringLiteral("/x")),
              QStringLiteral("Capture non enregistrée\u00A0: disque plein"));
+}
+
+void TestWindowFailures::a_failure_toast_keeps_clear_of_the_panel_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("folder");
+    const QString deep = QStringLiteral("/home/utilisatrice/Documents/Partages/Équipe de montage/"
+                                        "Captures de la semaine/Images/Orlavo");
+    const QString plain = QStringLiteral("/home/léa/Images/Orlavo");
+    for (const QSize size : {QSize(1280, 720), QSize(960, 540), QSize(640, 360)})
+        for (const auto &[name, folder] :
+             {std::pair {"long folder", deep}, {"short folder", plain}})
+            QTest::addRow("%d × %d, %s", size.width(), size.height(), name) << size << folder;
+}
+
+void TestWindowFailures::a_failure_toast_keeps_clear_of_the_panel()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, folder);
+    WindowRig r;
+    MainWindow &w = r.open();
+    w.resize(size);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString said = shot_failure_text(ShotProblem::ReadOnly, folder);
+    const auto fault = [&](const QRect &panel) -> QString {
+        const QRect t = w.toast->geometry();
+        if (w.toast->text() != said)
+            return QStringLiteral("not said");
+        if (!w.view->rect().contains(t))
+            return QStringLiteral("toast at %1,%2 of %3×%4 outside the view")
+                .arg(t.x())
+                .arg(t.y())
+                .arg(t.width())
+                .arg(t.height());
+        if (!panel.isEmpty() && t.intersects(panel))
+            return QStringLiteral("toast to %1 over the panel from %2")
+                .arg(t.right())
+                .arg(panel.left());
+        return {};
+    };
+
+    // Said with the panel closed, then the panel opens: the toast moves aside at once.
+    w._on_shot_written({folder, QString(), ShotProblem::ReadOnly});
+    QString f = fault(QRect());
+    QVERIFY2(f.isEmpty(), qPrintable(f));
+    w.toggle_panel();
+    const QRect open = w._panel_rect(1.0);
+    f = fault(open);
+    QVERIFY2(f.isEmpty(), qPrintable(f));
+    w.anim.setCurrentTime(PANEL_OPEN_MS);
+    QCOMPARE(w.glass->geometry(), open);
+
+    // Said with the panel open.
+    w.toast->show_message(QStringLiteral("Son coupé"));
+    w._on_shot_written({folder, QString(), ShotProblem::ReadOnly});
+    f = fault(open);
+    QVERIFY2(f.isEmpty(), qPrintable(f));
+
+    // Closed again: the whole width is the toast's once more.
+    w.toggle_panel();
+    w.anim.setCurrentTime(PANEL_CLOSE_MS);
+    QVERIFY(w.glass->isHidden());
+    QCOMPARE(w.toast->pos(),
+             Toast::position_in(Toast::room_in(w.view->size(), QRect()), w.toast->size()));
 }
 
 int main(int argc, char **argv)

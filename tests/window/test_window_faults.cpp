@@ -253,13 +253,18 @@ void TestWindowFaults::screenshot_into_a_folder_that_cannot_be_written_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<int>("taken");
     QTest::addColumn<ShotProblem>("problem");
+    QTest::addColumn<QString>("place"); // the folder the toast names, under the home
     QTest::newRow("the pictures folder is a file")
-        << QStringLiteral("Pictures") << QString() << 0 << ShotProblem::FileInTheWay;
+        << QStringLiteral("Pictures") << QString() << 0 << ShotProblem::FileInTheWay
+        << QStringLiteral("Pictures");
     QTest::newRow("its Orlavo folder is a file")
-        << QStringLiteral("Pictures/Orlavo") << QString() << 0 << ShotProblem::FileInTheWay;
+        << QStringLiteral("Pictures/Orlavo") << QString() << 0 << ShotProblem::FileInTheWay
+        << QStringLiteral("Pictures/Orlavo");
     QTest::newRow("the pictures folder leads nowhere")
-        << QString() << QStringLiteral("Pictures") << 0 << ShotProblem::FolderMissing;
-    QTest::newRow("every name is taken") << QString() << QString() << 1000 << ShotProblem::Other;
+        << QString() << QStringLiteral("Pictures") << 0 << ShotProblem::FolderMissing
+        << QStringLiteral("Pictures");
+    QTest::newRow("every name is taken") << QString() << QString() << 1000 << ShotProblem::Other
+                                         << QStringLiteral("Pictures/Orlavo");
 }
 
 void TestWindowFaults::screenshot_into_a_folder_that_cannot_be_written()
@@ -268,6 +273,7 @@ void TestWindowFaults::screenshot_into_a_folder_that_cannot_be_written()
     QFETCH(QString, link);
     QFETCH(int, taken);
     QFETCH(ShotProblem, problem);
+    QFETCH(QString, place);
     WindowRig rig;
     const QDir home(rig.home.path());
     if (!file.isEmpty()) {
@@ -299,8 +305,9 @@ void TestWindowFaults::screenshot_into_a_folder_that_cannot_be_written()
     w.screenshot();
     QVERIFY(rig.settle_screenshots());
     QCOMPARE(pictures_side(), before); // nothing written, nothing half-written left
-    // Said in the toast, with the reason; the status line's flash is for pictures saved.
-    QCOMPARE(w.toast->text(), shot_failure_text(problem, rig.pictures()));
+    // Said in the toast, with the reason and where it lies; the status line's flash is for
+    // pictures saved.
+    QCOMPARE(w.toast->text(), shot_failure_text(problem, home.filePath(place)));
     QCOMPARE(w.status_label->text(), status);
 
     // The program carries on: frames still reach the screen, and once the way is clear the

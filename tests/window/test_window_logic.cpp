@@ -341,14 +341,34 @@ void TestWindowLogic::audio_lines_data()
     const QString shared = QStringLiteral("Audio en mode partagé");
 #endif
     QTest::newRow("exclusive") << true << true << QString()
-                               << QStringLiteral("Audio en mode direct : latence minimale")
+                               << QStringLiteral("Audio en mode direct\u00A0: latence minimale")
                                << QString();
     QTest::newRow("shared") << true << false << QString() << shared << QString();
     QTest::newRow("failed") << false << false << QStringLiteral("périphérique occupé") << QString()
-                            << QStringLiteral("Audio indisponible : périphérique occupé");
-    QTest::newRow("failed, other reason")
-        << false << false << QStringLiteral("Invalid device") << QString()
-        << QStringLiteral("Audio indisponible : Invalid device");
+                            << QStringLiteral("Audio indisponible\u00A0: périphérique occupé");
+    // The reasons as the pipe gives them: a sentence of its own, then the library's.
+    QTest::newRow("failed to open")
+        << false << false
+        << QStringLiteral("Impossible d'ouvrir le flux audio : le périphérique audio n'existe pas "
+                          "ou plus")
+        << QString()
+        << QStringLiteral("Audio indisponible\u00A0: impossible d'ouvrir le flux audio\u00A0: le "
+                          "périphérique audio n'existe pas ou plus");
+    QTest::newRow("stream stopped")
+        << false << false << QStringLiteral("Le flux audio s'est arrêté : plus aucun son")
+        << QString()
+        << QStringLiteral("Audio indisponible\u00A0: le flux audio s'est arrêté\u00A0: plus "
+                          "aucun son");
+    QTest::newRow("a name in capitals keeps them")
+        << false << false << QStringLiteral("JACK absent") << QString()
+        << QStringLiteral("Audio indisponible\u00A0: JACK absent");
+    QTest::newRow("with the host's text")
+        << false << false
+        << QStringLiteral("Impossible de démarrer le flux audio : le système audio a signalé une "
+                          "erreur (Broken pipe)")
+        << QString()
+        << QStringLiteral("Audio indisponible\u00A0: impossible de démarrer le flux "
+                          "audio\u00A0: le système audio a signalé une erreur (Broken pipe)");
 }
 
 void TestWindowLogic::audio_lines()

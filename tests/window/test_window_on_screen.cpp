@@ -7,6 +7,7 @@
 #include "window/main_window.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -89,6 +90,18 @@ void TestWindowOnScreen::size_and_place_come_back_at_every_start()
         QTRY_COMPARE(w.windowHandle()->geometry(), chosen);
         QCOMPARE(w.geometry(), chosen);
         w.close();
+        // Beside the window's own keys, the form an earlier version reads, for the same place:
+        // X11 places windows. Read through a copy: objects on one path share what they hold.
+        QTemporaryDir copy_dir;
+        const QString copy = copy_dir.filePath(QStringLiteral("copy.ini"));
+        QVERIFY(QFile::copy(d.settings_file, copy));
+        const QByteArray geometry
+            = QSettings(copy, QSettings::IniFormat).value(QStringLiteral("geometry")).toByteArray();
+        QWidget earlier;
+        QVERIFY(earlier.restoreGeometry(geometry));
+        earlier.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&earlier));
+        QTRY_COMPARE(earlier.geometry(), chosen);
     }
 }
 

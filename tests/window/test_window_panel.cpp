@@ -165,6 +165,8 @@ private slots:
     void page_fades_into_the_glass_where_it_goes_on();
     void a_flash_keeps_the_status_card_s_height_data();
     void a_flash_keeps_the_status_card_s_height();
+    void a_flash_shortens_its_words_not_the_file_name_data();
+    void a_flash_shortens_its_words_not_the_file_name();
 };
 
 void TestWindowPanel::lists_hold_the_devices_and_choices()
@@ -623,6 +625,49 @@ void TestWindowPanel::a_flash_keeps_the_status_card_s_height()
     QCOMPARE(below(), at);
     QVERIFY(!w.status_label->one_line()); // a long status wraps again
     QVERIFY(w.status_label->wordWrap());
+}
+
+void TestWindowPanel::a_flash_shortens_its_words_not_the_file_name_data()
+{
+    QTest::addColumn<int>("less"); // pixels fewer than the status line has in the open panel
+    QTest::addColumn<bool>("name_whole");
+    // The line is narrower than the whole message, wide enough for the name.
+    QTest::newRow("the panel's line") << 0 << true;
+    QTest::newRow("20 px narrower") << 20 << true;
+    // Not even the name fits: then it is shortened, in its middle, keeping both its ends.
+    QTest::newRow("narrower than the name") << 100 << false;
+}
+
+void TestWindowPanel::a_flash_shortens_its_words_not_the_file_name()
+{
+    QFETCH(int, less);
+    QFETCH(bool, name_whole);
+    WindowRig r;
+    MainWindow &w = r.open();
+    w.resize(1280, 720);
+    show_settled_with_panel_open(r);
+    const QString name = QStringLiteral("capture_20270104_120144_12.png");
+    w._flash(QStringLiteral("Capture enregistrée : ") + name);
+    const int width = w.status_label->contentsRect().width() - less;
+    const QFontMetrics fm = w.status_label->fontMetrics();
+    const QString shown = StatusLabel::one_line_text(fm, w.status_label->text(), width);
+    QVERIFY(fm.horizontalAdvance(w.status_label->text()) > width);
+    QVERIFY2(fm.horizontalAdvance(shown) <= width, qPrintable(shown));
+    if (name_whole) {
+        QVERIFY2(shown.endsWith(QStringLiteral("\u00A0: ") + name), qPrintable(shown));
+        // The words before it shortened at their end, as much as they must.
+        const QString words = shown.left(shown.size() - name.size() - 3);
+        QVERIFY2(words.endsWith(QChar(0x2026))
+                     && QStringLiteral("Capture enregistrée").startsWith(words.chopped(1))
+                     && !words.chopped(1).isEmpty(),
+                 qPrintable(shown));
+    } else {
+        QVERIFY2(shown.startsWith(QStringLiteral("Capt")) && shown.endsWith(QStringLiteral(".png"))
+                     && shown.contains(QChar(0x2026)),
+                 qPrintable(shown));
+    }
+    // What fits is shown as it is.
+    QCOMPARE(StatusLabel::one_line_text(fm, w.status_label->text(), 2000), w.status_label->text());
 }
 
 void TestWindowPanel::texts_share_one_left_edge_data()

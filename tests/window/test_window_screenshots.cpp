@@ -48,7 +48,7 @@ struct Gate
     ShotStore store()
     {
         return [this](const QString &folder, const QString &name, const QByteArray &bytes,
-                      ShotProblem *why) {
+                      ShotProblem *why, QString *) {
             std::unique_lock lock(m);
             ++entered;
             thread = QThread::currentThread();
@@ -89,7 +89,8 @@ struct Hold
 
     static ShotStore store(const std::shared_ptr<Hold> &hold)
     {
-        return [hold](const QString &, const QString &, const QByteArray &, ShotProblem *why) {
+        return [hold](const QString &, const QString &, const QByteArray &, ShotProblem *why,
+                      QString *) {
             std::unique_lock lock(hold->m);
             ++hold->entered;
             hold->cv.notify_all();
@@ -281,7 +282,7 @@ void TestWindowScreenshots::a_held_key_takes_one_shot_per_press()
     auto calls = std::make_shared<std::atomic<int>>(0);
     MainWindowDeps d = r.deps();
     d.shot_store = [calls](const QString &folder, const QString &name, const QByteArray &bytes,
-                           ShotProblem *why) {
+                           ShotProblem *why, QString *) {
         ++*calls;
         return write_new_file(folder, name, bytes, why);
     };

@@ -35,10 +35,10 @@ const DeviceList CARDS {{1, "Cam C"}, {3, "Cam A"}, {5, "Cam B"}, {6, "Cam A"}};
 const AudioDeviceLists SOUND {{{900, "Micro"}}, {{901, "Casque"}}};
 
 const QStringList EVERY_KEY {
-    "audio_delay",   "audio_in",     "audio_out", "backend", "brightness",    "codec",
-    "colour_matrix", "colour_range", "contrast",  "device",  "fps",           "fullscreen",
-    "resolution",    "saturation",   "scaling",   "volume",  "window_height", "window_maximized",
-    "window_width",  "window_x",     "window_y"};
+    "audio_delay",      "audio_in",     "audio_out",  "backend", "brightness", "codec",
+    "colour_matrix",    "colour_range", "contrast",   "device",  "fps",        "fullscreen",
+    "geometry",         "resolution",   "saturation", "scaling", "volume",     "window_height",
+    "window_maximized", "window_width", "window_x",   "window_y"};
 
 // The file as it lies on disk now. It is read through a copy: settings objects on one path
 // share their pending changes in memory, which would hide a missing write.
@@ -357,7 +357,13 @@ void TestWindowSettings::geometry_comes_back()
         const OnDisk d = on_disk(rig.settings_path());
         QCOMPARE(d.text("window_width"), QStringLiteral("700"));
         QCOMPARE(d.text("window_height"), QStringLiteral("450"));
-        QVERIFY(!d.values.contains("geometry"));
+        // Beside them, the form an earlier version reads, for the same place: the offscreen
+        // platform places windows, as X11 and Windows do.
+        QWidget earlier;
+        QVERIFY(earlier.restoreGeometry(d.values.value("geometry").toByteArray()));
+        earlier.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&earlier));
+        QCOMPARE(earlier.geometry(), chosen);
         w.capture->stop();
         rig.w.reset();
     }
@@ -621,7 +627,7 @@ void TestWindowSettings::closing_in_full_screen_keeps_the_windowed_geometry()
     MainWindow &w = rig.open(rig.deps(CARDS, SOUND));
     w.move(60, 50);
     w._save_settings();
-    const QStringList place {"window_width", "window_height", "window_x", "window_y"};
+    const QStringList place {"window_width", "window_height", "window_x", "window_y", "geometry"};
     const auto windowed_keys = [&] {
         const OnDisk d = on_disk(rig.settings_path());
         QStringList out;
@@ -630,7 +636,8 @@ void TestWindowSettings::closing_in_full_screen_keeps_the_windowed_geometry()
         return out;
     };
     const QStringList windowed = windowed_keys();
-    QCOMPARE(windowed, QStringList({"640", "360", "60", "50"}));
+    QCOMPARE(windowed.mid(0, 4), QStringList({"640", "360", "60", "50"}));
+    QVERIFY(!windowed.last().isEmpty());
 
     w.showFullScreen();
     QVERIFY(w.isFullScreen());

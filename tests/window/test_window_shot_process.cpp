@@ -3,11 +3,13 @@
 // signal while its shot is held, by a store that never returns or by a pictures folder on a
 // frozen disk. And where no file can be made without a name (network file systems; here, a
 // process that sees no /proc), a named temporary takes its place, as careful of planted links.
+// Either way a shot gets the mode of any file the user saves, 0666 less the umask.
 #include "capture/capture_thread.h"
 #include "support/fake_source.h"
 #include "ui/glass_slider.h"
 #include "window/main_window.h"
 #include "window/quit_signals.h"
+#include "window/screenshot_file.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +38,7 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -96,7 +99,7 @@ int stuck(int argc, char **argv)
     d.settings_file = QDir(dir).filePath(QStringLiteral("Orlavo.ini"));
     if (!disk) {
         d.shot_store = [entered](const QString &, const QString &, const QByteArray &,
-                                 ShotProblem *) -> std::optional<QString> {
+                                 ShotProblem *, QString *) -> std::optional<QString> {
             entered->store(true);
             for (;;)
                 std::this_thread::sleep_for(std::chrono::hours(1));
@@ -139,7 +142,8 @@ int stuck(int argc, char **argv)
 }
 
 // Role, as root: hides /proc in a mount namespace of its own, where a file without a name cannot
-// be given one, then writes three shots named SHOT into `folder` and prints the names used.
+// be given one, then writes `count` shots (three unless given, after the folder, with the umask
+// in octal) named SHOT into `folder` and prints the names used.
 int without_proc(int argc, char **argv)
 {
     // Before any thread: a threaded process cannot take a mount namespace of its own.
@@ -149,7 +153,10 @@ int without_proc(int argc, char **argv)
         return NO_NAMESPACE;
     QCoreApplication app(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[2]);
-    for (int i = 1; i <= 3; ++i) {
+    const int count = argc > 3 ? std::atoi(argv[3]) : 3;
+    if (argc > 4)
+        ::umask(mode_t(std::strtol(argv[4], nullptr, 8)));
+    for (int i = 1; i <= count; ++i) {
         ShotProblem why = ShotProblem::None;
         const std::optional<QString> name
             = write_new_file(folder, SHOT, "shot " + QByteArray::number(i), &why);
@@ -273,6 +280,8 @@ private slots:
     void a_held_shot_does_not_hold_the_end();
     void a_frozen_disk_does_not_hold_the_end();
     void a_named_temporary_stands_in_where_none_can_be_unnamed();
+    void a_shot_has_the_mode_of_any_saved_file_data();
+    void a_shot_has_the_mode_of_any_saved_file();
 
 private:
     // Starts the role on `home` with `how`, ends it with SIGTERM once ready, and returns how
@@ -397,6 +406,51 @@ void TestWindowShotProcess::a_named_temporary_stands_in_where_none_can_be_unname
     std::map<std::string, std::string> after;
     list_tree(root.path().toStdString(), root.path().toStdString(), after);
     QVERIFY(after == expected);
+}
+
+void TestWindowShotProcess::a_shot_has_the_mode_of_any_saved_file_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    // What a file the user saves gets: 0666 less the umask, never a temporary file's 0600.
+    for (const bool unnamed : {true, false}) {
+        const char *how = unnamed ? "unnamed first" : "named temporary";
+        QTest::addRow("%s, umask 022", how) << unnamed << 022 << 0644;
+        QTest::addRow("%s, umask 077", how) << unnamed << 077 << 0600;
+        QTest::addRow("%s, umask 002", how) << unnamed << 002 << 0664;
+        QTest::addRow("%s, umask 0", how) << unnamed << 0 << 0666;
+    }
+}
+
+void TestWindowShotProcess::a_shot_has_the_mode_of_any_saved_file()
+{
+    QFETCH(bool, unnamed);
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    QTemporaryDir root;
+    const QString pictures = QDir(root.path()).filePath(QStringLiteral("pictures"));
+    if (unnamed) {
+        const mode_t before = ::umask(mode_t(mask));
+        const std::optional<QString> name = write_new_file(pictures, SHOT, "shot");
+        ::umask(before);
+        QCOMPARE(name, std::optional<QString>(SHOT));
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("needs root to hide /proc");
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(),
+                {ROLE_WITHOUT_PROC, pictures, QStringLiteral("1"), QString::number(mask, 8)});
+        QVERIFY(p.waitForFinished(30000));
+        if (p.exitCode() == NO_NAMESPACE)
+            QSKIP("no mount namespace of its own to hide /proc in");
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()), SHOT + QStringLiteral(" 0\n"));
+    }
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(QDir(pictures).filePath(SHOT)).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
 }
 
 int main(int argc, char **argv)

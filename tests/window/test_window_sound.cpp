@@ -66,10 +66,10 @@ void TestWindowSound::lines_follow_each_start()
     QTRY_VERIFY(!w.audio_msg->isHidden());
     QVERIFY(w.audio_mode->text().isEmpty());
     QVERIFY(w.audio_mode->isHidden());
-    QVERIFY2(w.audio_msg->text().startsWith(QStringLiteral(
-                 "Audio indisponible : Impossible d'ouvrir le flux audio : le périphérique audio "
-                 "n'existe pas ou plus (")),
-             qPrintable(w.audio_msg->text()));
+    // In French typography and case, with nothing of the library's English that would repeat it.
+    QCOMPARE(w.audio_msg->text(),
+             QStringLiteral("Audio indisponible\u00A0: impossible d'ouvrir le flux "
+                            "audio\u00A0: le périphérique audio n'existe pas ou plus"));
 
     // Volume, delay and mute are kept meanwhile, and a later working choice brings sound back.
     w.audio->delay_ms.store(40);

@@ -9,6 +9,7 @@
 #include "window/card_choices.h"
 #include "window/main_window.h"
 #include "window/sound_choices.h"
+#include "window/status_line.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -79,6 +80,7 @@ private slots:
     void a_reading_keeps_the_choice_data();
     void a_reading_keeps_the_choice();
     void the_window_follows_readings_without_saving();
+    void a_missing_output_plays_on_the_default_until_it_is_back();
     void a_server_started_later_is_found_and_played();
 };
 
@@ -178,6 +180,41 @@ void TestWindowSoundLists::the_window_follows_readings_without_saving()
     QCOMPARE(w.cb_in->currentText(), QStringLiteral("Micro"));
 }
 
+void TestWindowSoundLists::a_missing_output_plays_on_the_default_until_it_is_back()
+{
+    WindowRig r;
+    QSettings saved(r.settings_path(), QSettings::IniFormat);
+    saved.setValue(QStringLiteral("audio_in"), QStringLiteral("Carte"));
+    saved.setValue(QStringLiteral("audio_out"), QStringLiteral("Casque"));
+    saved.sync();
+    MainWindow &w = r.open(r.deps({}, {{{9001, "Micro"}}, {{9002, "Enceintes"}}}));
+
+    // Both saved devices missing: shown and kept by name; the output plays on the default one
+    // meanwhile, the input is asked as no device (another could be a microphone played aloud).
+    QCOMPARE(labels(*w.cb_out), QStringList({"Par défaut", "Enceintes", "Casque (absente)"}));
+    QCOMPARE(w.cb_out->currentText(), QStringLiteral("Casque (absente)"));
+    QCOMPARE(w.cb_out->currentData(), QVariant(-1));
+    QCOMPARE(w._audio_asked, std::pair(std::optional<int>(-1), std::optional<int>()));
+    QVERIFY(w._audio_stand_in);
+    w._save_settings();
+    QCOMPARE(QSettings(r.settings_path(), QSettings::IniFormat).value("audio_out").toString(),
+             QStringLiteral("Casque"));
+
+    // Back, at a number of its own: the stream moves to it, and nothing is saved by that.
+    const QByteArray after_save = file_bytes(r.settings_path());
+    w._fill_audio_lists({{{9101, "Micro"}}, {{9102, "Enceintes"}, {9103, "Casque"}}});
+    QCOMPARE(w.cb_out->currentText(), QStringLiteral("Casque"));
+    QCOMPARE(w._audio_asked, std::pair(std::optional<int>(-1), std::optional<int>(9103)));
+    QVERIFY(!w._audio_stand_in);
+    // Gone again: the default once more, until the next return.
+    w._fill_audio_lists({{{9201, "Micro"}}, {{9202, "Enceintes"}}});
+    QCOMPARE(w.cb_out->currentText(), QStringLiteral("Casque (absente)"));
+    QCOMPARE(w._audio_asked, std::pair(std::optional<int>(-1), std::optional<int>()));
+    QVERIFY(w._audio_stand_in);
+    QVERIFY(!w._save_timer.isActive());
+    QCOMPARE(file_bytes(r.settings_path()), after_save);
+}
+
 void TestWindowSoundLists::a_server_started_later_is_found_and_played()
 {
     if (QStandardPaths::findExecutable("jackd").isEmpty()
@@ -223,8 +260,7 @@ void TestWindowSoundLists::a_server_started_later_is_found_and_played()
     // rest of the process, so the user is told to start the program again, and a server back
     // under the same name changes nothing of that.
     server.end();
-    const QString lost
-        = QStringLiteral("Audio indisponible : ") + QString::fromUtf8(AUDIO_JACK_LOST);
+    const QString lost = audio_failed_lines(QString::fromUtf8(AUDIO_JACK_LOST)).warning;
     QTRY_COMPARE_WITH_TIMEOUT(w.audio_msg->text(), lost, 5000);
     QVERIFY(!w.audio_msg->isHidden());
     QVERIFY2(server.start(name), "the private JACK server did not start again");

@@ -328,9 +328,11 @@ void TestWindowWayland::the_program_shows_its_picture_and_keeps_its_size()
     QCOMPARE(shown[0], QSize(1280, 720));
     QCOMPARE(saved[1], saved[0]);
     QCOMPARE(shown[1], shown[0]);
-    // Wayland tells no position: none is kept.
-    QVERIFY(!QSettings(settings_of(home.path()), QSettings::IniFormat)
-                 .contains(QStringLiteral("window_x")));
+    // Wayland tells no position: none is kept, nor Qt's own geometry, which mixes the frame
+    // drawn by the program into the content there.
+    const QSettings kept(settings_of(home.path()), QSettings::IniFormat);
+    QVERIFY(!kept.contains(QStringLiteral("window_x")));
+    QVERIFY(!kept.contains(QStringLiteral("geometry")));
 }
 
 void TestWindowWayland::full_screen_and_back()
