@@ -423,8 +423,9 @@ std::vector<Result> run_window(SourceFormat format, int src_w, int src_h, int wi
     // Screenshots go to a folder of the run's own, not the user's pictures.
     QTemporaryDir shots_dir;
     deps.shot_store = [folder = shots_dir.path()](const QString &, const QString &name,
-                                                  const QByteArray &bytes, ShotProblem *why) {
-        return write_new_file(folder, name, bytes, why);
+                                                  const QByteArray &bytes, ShotProblem *why,
+                                                  QString *refused) {
+        return write_new_file(folder, name, bytes, why, refused);
     };
 
     MainWindow w(deps);
