@@ -313,54 +313,93 @@ GlassShade glass_shade(QSize device, const std::vector<GlassText> &texts,
     shade.device = device;
     const QRect cells(0, 0, int(std::ceil(device.width() / dpr)),
                       int(std::ceil(device.height() / dpr)));
-    constexpr double feather = GLASS_TEXT_FEATHER;
+    constexpr double wide = GLASS_TEXT_FEATHER;
+    const auto padded = [](const QRect &r) {
+        return QRectF(r).adjusted(-GLASS_TEXT_PAD, -GLASS_TEXT_PAD, GLASS_TEXT_PAD, GLASS_TEXT_PAD);
+    };
     struct Place
     {
         QRectF held;
+        double left, top, right, bottom; // how far the shade reaches on each side
         QRect reach;
         float scale;
     };
     std::vector<Place> places;
-    for (size_t i = 0; i < texts.size() && i < scales.size(); ++i) {
+    const size_t n = std::min(texts.size(), scales.size());
+    for (size_t i = 0; i < n; ++i) {
         if (scales[i] >= 1.0)
             continue;
-        const QRectF held
-            = QRectF(texts[i].rect)
-                  .adjusted(-GLASS_TEXT_PAD, -GLASS_TEXT_PAD, GLASS_TEXT_PAD, GLASS_TEXT_PAD);
-        const QRect reach
-            = held.adjusted(-feather, -feather, feather, feather).toAlignedRect() & cells;
-        if (reach.isEmpty())
+        Place p {padded(texts[i].rect), wide, wide, wide, wide, {}, float(scales[i])};
+        // Towards a lighter text close by the shade fades out sooner, over twice the gap between
+        // them: a label between a heading and a caption that need more is not left darker than
+        // it needs all over.
+        for (size_t j = 0; j < n; ++j) {
+            if (std::min(scales[j], 1.0) <= scales[i] + 0.05)
+                continue;
+            const QRectF o = padded(texts[j].rect);
+            const bool across
+                = o.right() > p.held.left() - wide && o.left() < p.held.right() + wide;
+            const bool down = o.bottom() > p.held.top() - wide && o.top() < p.held.bottom() + wide;
+            const auto narrow = [&](double &side, double gap) {
+                if (gap >= 0.0)
+                    side = std::min(side, std::max(GLASS_TEXT_FEATHER_NEAR, 2.0 * gap));
+            };
+            if (across) {
+                narrow(p.bottom, o.top() - p.held.bottom());
+                narrow(p.top, p.held.top() - o.bottom());
+            }
+            if (down) {
+                narrow(p.right, o.left() - p.held.right());
+                narrow(p.left, p.held.left() - o.right());
+            }
+        }
+        p.reach = p.held.adjusted(-p.left, -p.top, p.right, p.bottom).toAlignedRect() & cells;
+        if (p.reach.isEmpty())
             continue;
-        places.push_back({held, reach, float(scales[i])});
-        shade.area |= reach;
+        shade.area |= p.reach;
         shade.dims_edge = shade.dims_edge || scales[i] < 0.0;
+        places.push_back(p);
     }
     if (places.empty())
         return shade;
     const QRect &all = shade.area;
-    shade.value = cv::Mat1f(all.height(), all.width(), 1.0f);
+    // The texts' darknesses (1 − their shades) summed as fourth powers, the field 1 less the
+    // sum's fourth root: where one is far the deepest the field is its shade, never lighter than
+    // any, and where two meet about as deep they blend without the crease a least-of would leave.
+    cv::Mat1f sum(all.height(), all.width(), 0.0f);
     std::vector<float> across;
     for (const Place &p : places) {
-        // The distance to the held rectangle, squared, in feathers: across once per column.
-        const auto apart = [&](double c, double from, double to) {
-            const double d = std::max({from - c, 0.0, c - to}) / feather;
+        const auto apart = [](double c, double from, double to, double before, double after) {
+            const double d = c < from ? (from - c) / before : c > to ? (c - to) / after : 0.0;
             return float(d * d);
         };
         across.resize(size_t(p.reach.width()));
         for (int x = p.reach.left(); x <= p.reach.right(); ++x)
-            across[size_t(x - p.reach.left())] = apart(x + 0.5, p.held.left(), p.held.right());
+            across[size_t(x - p.reach.left())]
+                = apart(x + 0.5, p.held.left(), p.held.right(), p.left, p.right);
+        const float depth = 1.0f - p.scale;
         for (int y = p.reach.top(); y <= p.reach.bottom(); ++y) {
-            const float down = apart(y + 0.5, p.held.top(), p.held.bottom());
-            float *m = shade.value.ptr<float>(y - all.top()) + (p.reach.left() - all.left());
+            const float down = apart(y + 0.5, p.held.top(), p.held.bottom(), p.top, p.bottom);
+            float *m = sum.ptr<float>(y - all.top()) + (p.reach.left() - all.left());
             for (size_t i = 0; i < across.size(); ++i) {
                 const float d2 = across[i] + down;
                 if (d2 >= 1.0f)
                     continue;
                 const float t = std::sqrt(d2);
-                const float eased = t * t * (3.0f - 2.0f * t);
-                m[i] = std::min(m[i], p.scale + (1.0f - p.scale) * eased);
+                // Smoother than smoothstep: flat to the second order at both ends, where a
+                // sudden bend reads as an edge.
+                const float fade = 1.0f - t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+                const float squared = depth * fade * depth * fade;
+                m[i] += squared * squared;
             }
         }
+    }
+    shade.value = cv::Mat1f(all.height(), all.width());
+    for (int y = 0; y < all.height(); ++y) {
+        const float *s = sum.ptr<float>(y);
+        float *m = shade.value.ptr<float>(y);
+        for (int x = 0; x < all.width(); ++x)
+            m[x] = s[x] > 0.0f ? 1.0f - std::sqrt(std::sqrt(s[x])) : 1.0f;
     }
     return shade;
 }
