@@ -13,6 +13,10 @@
 #include <QStyle>
 #include <QTextDocument>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -305,6 +309,36 @@ std::vector<double> glass_text_scales(const cv::Mat &backdrop, const QImage &ove
     return scales;
 }
 
+namespace {
+
+// Adds to `sum`, for each of `n` cells of a row, a text's darkness `depth` to the fourth power as
+// much of it as is left at the cell: the cell lies `across[i] + down` (squared, in fades) from the
+// text's place. Left is 1 − smootherstep(t): flat to the second order at both ends, where a
+// sudden bend reads as an edge, and exactly 0 from t = 1 on.
+void add_darkness(float *sum, const float *across, size_t n, float down, float depth)
+{
+    size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 one = _mm_set1_ps(1.0f), d = _mm_set1_ps(down), k = _mm_set1_ps(depth);
+    const __m128 six = _mm_set1_ps(6.0f), fifteen = _mm_set1_ps(15.0f), ten = _mm_set1_ps(10.0f);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 t = _mm_sqrt_ps(_mm_min_ps(_mm_add_ps(_mm_loadu_ps(across + i), d), one));
+        const __m128 poly = _mm_add_ps(_mm_mul_ps(t, _mm_sub_ps(_mm_mul_ps(t, six), fifteen)), ten);
+        const __m128 left = _mm_sub_ps(one, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t, t), t), poly));
+        __m128 v = _mm_mul_ps(left, k);
+        v = _mm_mul_ps(v, v);
+        _mm_storeu_ps(sum + i, _mm_add_ps(_mm_loadu_ps(sum + i), _mm_mul_ps(v, v)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const float t = std::sqrt(std::min(across[i] + down, 1.0f));
+        const float v = (1.0f - t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f)) * depth;
+        sum[i] += v * v * v * v;
+    }
+}
+
+} // namespace
+
 GlassShade glass_shade(QSize device, const std::vector<GlassText> &texts,
                        const std::vector<double> &scales, double dpr)
 {
@@ -381,26 +415,13 @@ GlassShade glass_shade(QSize device, const std::vector<GlassText> &texts,
         for (int y = p.reach.top(); y <= p.reach.bottom(); ++y) {
             const float down = apart(y + 0.5, p.held.top(), p.held.bottom(), p.top, p.bottom);
             float *m = sum.ptr<float>(y - all.top()) + (p.reach.left() - all.left());
-            for (size_t i = 0; i < across.size(); ++i) {
-                const float d2 = across[i] + down;
-                if (d2 >= 1.0f)
-                    continue;
-                const float t = std::sqrt(d2);
-                // Smoother than smoothstep: flat to the second order at both ends, where a
-                // sudden bend reads as an edge.
-                const float fade = 1.0f - t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
-                const float squared = depth * fade * depth * fade;
-                m[i] += squared * squared;
-            }
+            add_darkness(m, across.data(), across.size(), down, depth);
         }
     }
-    shade.value = cv::Mat1f(all.height(), all.width());
-    for (int y = 0; y < all.height(); ++y) {
-        const float *s = sum.ptr<float>(y);
-        float *m = shade.value.ptr<float>(y);
-        for (int x = 0; x < all.width(); ++x)
-            m[x] = s[x] > 0.0f ? 1.0f - std::sqrt(std::sqrt(s[x])) : 1.0f;
-    }
+    cv::sqrt(sum, sum);
+    cv::sqrt(sum, sum);
+    cv::subtract(1.0f, sum, sum);
+    shade.value = sum;
     return shade;
 }
 
