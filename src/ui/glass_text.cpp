@@ -374,17 +374,19 @@ GlassShade glass_shade(QSize device, const std::vector<GlassText> &texts,
             const bool across
                 = o.right() > p.held.left() - wide && o.left() < p.held.right() + wide;
             const bool down = o.bottom() > p.held.top() - wide && o.top() < p.held.bottom() + wide;
-            const auto narrow = [&](double &side, double gap) {
-                if (gap >= 0.0)
+            // Only where the whole of it lies within the fade: its far side left lighter is
+            // enough.
+            const auto narrow = [&](double &side, double gap, double beyond) {
+                if (gap >= 0.0 && beyond < wide)
                     side = std::min(side, std::max(GLASS_TEXT_FEATHER_NEAR, 2.0 * gap));
             };
             if (across) {
-                narrow(p.bottom, o.top() - p.held.bottom());
-                narrow(p.top, p.held.top() - o.bottom());
+                narrow(p.bottom, o.top() - p.held.bottom(), o.bottom() - p.held.bottom());
+                narrow(p.top, p.held.top() - o.bottom(), p.held.top() - o.top());
             }
             if (down) {
-                narrow(p.right, o.left() - p.held.right());
-                narrow(p.left, p.held.left() - o.right());
+                narrow(p.right, o.left() - p.held.right(), o.right() - p.held.right());
+                narrow(p.left, p.held.left() - o.right(), p.held.left() - o.left());
             }
         }
         p.reach = p.held.adjusted(-p.left, -p.top, p.right, p.bottom).toAlignedRect() & cells;
