@@ -13,6 +13,10 @@
 #include <QStyle>
 #include <QTextDocument>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -305,6 +309,36 @@ std::vector<double> glass_text_scales(const cv::Mat &backdrop, const QImage &ove
     return scales;
 }
 
+namespace {
+
+// Adds to `sum`, for each of `n` cells of a row, a text's darkness `depth` to the fourth power as
+// much of it as is left at the cell: the cell lies `across[i] + down` (squared, in fades) from the
+// text's place. Left is 1 − smootherstep(t): flat to the second order at both ends, where a
+// sudden bend reads as an edge, and exactly 0 from t = 1 on.
+void add_darkness(float *sum, const float *across, size_t n, float down, float depth)
+{
+    size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 one = _mm_set1_ps(1.0f), d = _mm_set1_ps(down), k = _mm_set1_ps(depth);
+    const __m128 six = _mm_set1_ps(6.0f), fifteen = _mm_set1_ps(15.0f), ten = _mm_set1_ps(10.0f);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 t = _mm_sqrt_ps(_mm_min_ps(_mm_add_ps(_mm_loadu_ps(across + i), d), one));
+        const __m128 poly = _mm_add_ps(_mm_mul_ps(t, _mm_sub_ps(_mm_mul_ps(t, six), fifteen)), ten);
+        const __m128 left = _mm_sub_ps(one, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t, t), t), poly));
+        __m128 v = _mm_mul_ps(left, k);
+        v = _mm_mul_ps(v, v);
+        _mm_storeu_ps(sum + i, _mm_add_ps(_mm_loadu_ps(sum + i), _mm_mul_ps(v, v)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const float t = std::sqrt(std::min(across[i] + down, 1.0f));
+        const float v = (1.0f - t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f)) * depth;
+        sum[i] += v * v * v * v;
+    }
+}
+
+} // namespace
+
 GlassShade glass_shade(QSize device, const std::vector<GlassText> &texts,
                        const std::vector<double> &scales, double dpr)
 {
@@ -313,55 +347,83 @@ GlassShade glass_shade(QSize device, const std::vector<GlassText> &texts,
     shade.device = device;
     const QRect cells(0, 0, int(std::ceil(device.width() / dpr)),
                       int(std::ceil(device.height() / dpr)));
-    constexpr double feather = GLASS_TEXT_FEATHER;
+    constexpr double wide = GLASS_TEXT_FEATHER;
+    const auto padded = [](const QRect &r) {
+        return QRectF(r).adjusted(-GLASS_TEXT_PAD, -GLASS_TEXT_PAD, GLASS_TEXT_PAD, GLASS_TEXT_PAD);
+    };
     struct Place
     {
         QRectF held;
+        double left, top, right, bottom; // how far the shade reaches on each side
         QRect reach;
         float scale;
     };
     std::vector<Place> places;
-    for (size_t i = 0; i < texts.size() && i < scales.size(); ++i) {
+    const size_t n = std::min(texts.size(), scales.size());
+    for (size_t i = 0; i < n; ++i) {
         if (scales[i] >= 1.0)
             continue;
-        const QRectF held
-            = QRectF(texts[i].rect)
-                  .adjusted(-GLASS_TEXT_PAD, -GLASS_TEXT_PAD, GLASS_TEXT_PAD, GLASS_TEXT_PAD);
-        const QRect reach
-            = held.adjusted(-feather, -feather, feather, feather).toAlignedRect() & cells;
-        if (reach.isEmpty())
+        Place p {padded(texts[i].rect), wide, wide, wide, wide, {}, float(scales[i])};
+        // Towards a lighter text close by the shade fades out sooner, over twice the gap between
+        // them: a label between a heading and a caption that need more is not left darker than
+        // it needs all over.
+        for (size_t j = 0; j < n; ++j) {
+            if (std::min(scales[j], 1.0) <= scales[i] + 0.05)
+                continue;
+            const QRectF o = padded(texts[j].rect);
+            const bool across
+                = o.right() > p.held.left() - wide && o.left() < p.held.right() + wide;
+            const bool down = o.bottom() > p.held.top() - wide && o.top() < p.held.bottom() + wide;
+            // Only where the whole of it lies within the fade: its far side left lighter is
+            // enough.
+            const auto narrow = [&](double &side, double gap, double beyond) {
+                if (gap >= 0.0 && beyond < wide)
+                    side = std::min(side, std::max(GLASS_TEXT_FEATHER_NEAR, 2.0 * gap));
+            };
+            if (across) {
+                narrow(p.bottom, o.top() - p.held.bottom(), o.bottom() - p.held.bottom());
+                narrow(p.top, p.held.top() - o.bottom(), p.held.top() - o.top());
+            }
+            if (down) {
+                narrow(p.right, o.left() - p.held.right(), o.right() - p.held.right());
+                narrow(p.left, p.held.left() - o.right(), p.held.left() - o.left());
+            }
+        }
+        p.reach = p.held.adjusted(-p.left, -p.top, p.right, p.bottom).toAlignedRect() & cells;
+        if (p.reach.isEmpty())
             continue;
-        places.push_back({held, reach, float(scales[i])});
-        shade.area |= reach;
+        shade.area |= p.reach;
         shade.dims_edge = shade.dims_edge || scales[i] < 0.0;
+        places.push_back(p);
     }
     if (places.empty())
         return shade;
     const QRect &all = shade.area;
-    shade.value = cv::Mat1f(all.height(), all.width(), 1.0f);
+    // The texts' darknesses (1 − their shades) summed as fourth powers, the field 1 less the
+    // sum's fourth root: where one is far the deepest the field is its shade, never lighter than
+    // any, and where two meet about as deep they blend without the crease a least-of would leave.
+    cv::Mat1f sum(all.height(), all.width(), 0.0f);
     std::vector<float> across;
     for (const Place &p : places) {
-        // The distance to the held rectangle, squared, in feathers: across once per column.
-        const auto apart = [&](double c, double from, double to) {
-            const double d = std::max({from - c, 0.0, c - to}) / feather;
+        const auto apart = [](double c, double from, double to, double before, double after) {
+            const double d = c < from ? (from - c) / before : c > to ? (c - to) / after : 0.0;
             return float(d * d);
         };
         across.resize(size_t(p.reach.width()));
         for (int x = p.reach.left(); x <= p.reach.right(); ++x)
-            across[size_t(x - p.reach.left())] = apart(x + 0.5, p.held.left(), p.held.right());
+            across[size_t(x - p.reach.left())]
+                = apart(x + 0.5, p.held.left(), p.held.right(), p.left, p.right);
+        const float depth = 1.0f - p.scale;
         for (int y = p.reach.top(); y <= p.reach.bottom(); ++y) {
-            const float down = apart(y + 0.5, p.held.top(), p.held.bottom());
-            float *m = shade.value.ptr<float>(y - all.top()) + (p.reach.left() - all.left());
-            for (size_t i = 0; i < across.size(); ++i) {
-                const float d2 = across[i] + down;
-                if (d2 >= 1.0f)
-                    continue;
-                const float t = std::sqrt(d2);
-                const float eased = t * t * (3.0f - 2.0f * t);
-                m[i] = std::min(m[i], p.scale + (1.0f - p.scale) * eased);
-            }
+            const float down = apart(y + 0.5, p.held.top(), p.held.bottom(), p.top, p.bottom);
+            float *m = sum.ptr<float>(y - all.top()) + (p.reach.left() - all.left());
+            add_darkness(m, across.data(), across.size(), down, depth);
         }
     }
+    cv::sqrt(sum, sum);
+    cv::sqrt(sum, sum);
+    cv::subtract(1.0f, sum, sum);
+    shade.value = sum;
     return shade;
 }
 

@@ -60,12 +60,16 @@ std::vector<double> glass_text_scales(const cv::Mat &backdrop, const QImage &ove
                                       const std::vector<GlassText> &texts, double dpr);
 
 // Where and how far the glass is darkened: each text's scale held over its rectangle grown by
-// GLASS_TEXT_PAD, eased back to 1 over GLASS_TEXT_FEATHER around it, the least where two meet.
-// Worked out per logical pixel (`value` covers `area`, logical pixels, and is 1 outside it) for
-// an image of `device` pixels at `dpr`: every device pixel takes the value of the logical pixel
-// it lies in, which the padding keeps at its text's scale all over the text.
+// GLASS_TEXT_PAD and fading back to 1 around it, flat to the second order at both ends, over
+// GLASS_TEXT_FEATHER (on a side that faces a lighter text lying wholly within that, over twice
+// the gap between them, and GLASS_TEXT_FEATHER_NEAR at least), corners round; where texts' shades
+// meet they blend into one smooth field, never lighter than any of them. Worked out per logical
+// pixel (`value` covers `area`, logical pixels, and is 1 outside it) for an image of `device`
+// pixels at `dpr`: every device pixel takes the value of the logical pixel it lies in, which the
+// padding keeps at its text's scale all over the text.
 inline constexpr double GLASS_TEXT_PAD = 3.0;
-inline constexpr double GLASS_TEXT_FEATHER = 28.0;
+inline constexpr double GLASS_TEXT_FEATHER = 56.0;
+inline constexpr double GLASS_TEXT_FEATHER_NEAR = 20.0;
 struct GlassShade
 {
     QRect area;

@@ -16,6 +16,8 @@ namespace {
 enum class Video;
 }
 Q_DECLARE_METATYPE(Video)
+Q_DECLARE_METATYPE(std::vector<QRect>)
+Q_DECLARE_METATYPE(std::vector<double>)
 
 namespace {
 
@@ -236,6 +238,8 @@ private slots:
     void every_text_meets_its_goal_and_no_more();
     void bright_video_keeps_its_hue_and_movement_data();
     void bright_video_keeps_its_hue_and_movement();
+    void the_shade_is_a_smooth_field_data();
+    void the_shade_is_a_smooth_field();
     void finds_the_texts_laid_on_it();
     void a_text_that_moves_recomposes();
 
@@ -779,6 +783,74 @@ void TestGlassSurface::bright_video_keeps_its_hue_and_movement()
                  qPrintable(QString::number(hue_of(with_disc))));
     // And the label keeps its goal over it.
     QVERIFY(least_contrast(p.glass(), label) >= 4.5);
+}
+
+void TestGlassSurface::the_shade_is_a_smooth_field_data()
+{
+    QTest::addColumn<std::vector<QRect>>("rects");
+    QTest::addColumn<std::vector<double>>("scales");
+    const QRect heading(40, 60, 88, 14), value(220, 100, 38, 14);
+    QTest::newRow("a heading alone") << std::vector {heading} << std::vector {0.1};
+    QTest::newRow("a heading under the top edge, the edge light dimmed")
+        << std::vector {heading.translated(0, -52)} << std::vector {-0.4};
+    QTest::newRow("two values as deep, a gap between them")
+        << std::vector {value, value.translated(70, 0)} << std::vector {0.2, 0.2};
+    QTest::newRow("a row of values, one deeper")
+        << std::vector {value.translated(-150, 0), value, value.translated(70, 0)}
+        << std::vector {0.3, 0.0, 0.3};
+}
+
+void TestGlassSurface::the_shade_is_a_smooth_field()
+{
+    QFETCH(std::vector<QRect>, rects);
+    QFETCH(std::vector<double>, scales);
+    std::vector<GlassText> texts;
+    for (const QRect &r : rects)
+        texts.push_back({r, QColor(255, 255, 255, 150)});
+    const GlassShade shade = glass_shade(QSize(400, 300), texts, scales, 1.0);
+    QVERIFY(!shade.value.empty());
+    const auto at = [&](int x, int y) {
+        return shade.area.contains(x, y)
+            ? double(shade.value(y - shade.area.top(), x - shade.area.left()))
+            : 1.0;
+    };
+    double depth = 0.0;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        depth = std::max(depth, 1.0 - scales[i]);
+        // Every text gets its darkness, and somewhere over it no more.
+        double lightest = -1.0;
+        for (int y = rects[i].top(); y <= rects[i].bottom(); ++y)
+            for (int x = rects[i].left(); x <= rects[i].right(); ++x) {
+                QVERIFY2(at(x, y) <= scales[i] + 1e-5, qPrintable(QString::number(at(x, y))));
+                lightest = std::max(lightest, at(x, y));
+            }
+        QVERIFY2(lightest < scales[i] + 0.01, qPrintable(QString::number(lightest)));
+    }
+    // The eye picks out an edge where light changes or bends suddenly: a rectangle's outline, a
+    // crease where two shades meet. Between neighbouring pixels, per unit of the deepest shade,
+    // the field changes by under 1/25 and its change by under 1/300.
+    double step = 0.0, bend = 0.0;
+    for (int y = 1; y < 299; ++y)
+        for (int x = 1; x < 399; ++x) {
+            const double v = at(x, y);
+            for (const auto &[before, after] :
+                 {std::pair(at(x - 1, y), at(x + 1, y)), std::pair(at(x, y - 1), at(x, y + 1))}) {
+                step = std::max(step, std::abs(after - v));
+                bend = std::max(bend, std::abs(after - 2 * v + before));
+            }
+        }
+    QVERIFY2(step < depth / 25, qPrintable(QString::number(step / depth)));
+    QVERIFY2(bend < depth / 300, qPrintable(QString::number(bend / depth)));
+    // Away from the texts the glass is left plain, its video's movement whole.
+    const double far = GLASS_TEXT_PAD + GLASS_TEXT_FEATHER + 1;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const bool near = std::any_of(rects.begin(), rects.end(), [&](const QRect &r) {
+                return QRectF(r).adjusted(-far, -far, far, far).contains(x + 0.5, y + 0.5);
+            });
+            if (!near)
+                QCOMPARE(at(x, y), 1.0);
+        }
 }
 
 void TestGlassSurface::finds_the_texts_laid_on_it()
