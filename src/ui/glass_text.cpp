@@ -57,17 +57,22 @@ QRect line_box(const QRect &area, const QFont &font, const QString &text, Qt::Al
     return QStyle::alignedRect(Qt::LeftToRight, align, size, area);
 }
 
-// Where a label's text lies in it: the text's own extent, aligned as the label aligns it, for a
-// single line; the whole contents for wrapped or rich text.
+// Where a label's text lies in it: the text's own extent, aligned as the label aligns it, for
+// plain text, wrapped or not (a wrapped line's box spans the card, and its shade had darkened the
+// card's whole width); the whole contents for rich text.
 QRect label_text_rect(const QLabel *l)
 {
     const QRect box = l->contentsRect();
     const QString text = l->text();
-    if (l->wordWrap() || text.contains(QLatin1Char('\n')) || l->textFormat() == Qt::RichText
+    if (l->textFormat() == Qt::RichText
         || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
         return box;
-    return line_box(box, l->font(), text,
-                    QStyle::visualAlignment(l->layoutDirection(), l->alignment()));
+    const Qt::Alignment align = QStyle::visualAlignment(l->layoutDirection(), l->alignment());
+    if (l->wordWrap() || text.contains(QLatin1Char('\n')))
+        return QFontMetrics(l->font())
+            .boundingRect(box, int(align) | (l->wordWrap() ? Qt::TextWordWrap : 0), text)
+            .intersected(box);
+    return line_box(box, l->font(), text, align);
 }
 
 struct Painted

@@ -882,10 +882,14 @@ void TestGlassSurface::finds_the_texts_laid_on_it()
     page->resize(300, 400);
     (new QLabel(QStringLiteral("Plus bas"), page))->setGeometry(10, 300, 100, 20);
     scroll->setWidget(page);
+    // A wrapped label as wide as its card, holding one short line.
+    auto *wrapped = new QLabel(QStringLiteral("Version 1.0.0"), &panel);
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(20, 346, 320, 30);
     v.view.show();
 
     const std::vector<GlassText> texts = glass_texts_over(panel.background());
-    QCOMPARE(texts.size(), size_t(4));
+    QCOMPARE(texts.size(), size_t(5));
     const auto at = [&](QLabel *l) {
         for (const GlassText &t : texts)
             if (t.rect.intersects(QRect(l->mapTo(&panel, QPoint(0, 0)), l->size())))
@@ -908,6 +912,10 @@ void TestGlassSurface::finds_the_texts_laid_on_it()
     QCOMPARE(at(dot).goal, 3.0);
     QCOMPARE(at(caption).goal, 3.0);
     QCOMPARE(at(caption).under.alpha(), 0);
+    // Its text's own extent, not the card's width.
+    const GlassText line = at(wrapped);
+    QVERIFY(QRect(20, 346, 320, 30).contains(line.rect));
+    QVERIFY2(line.rect.width() < 160, qPrintable(QString::number(line.rect.width())));
 }
 
 void TestGlassSurface::a_text_that_moves_recomposes()
