@@ -494,8 +494,11 @@ bool V4l2Source::_convert(const Buffer &b, uint32_t bytesused, CardFrame &out)
         f.width = w;
         f.height = h;
         f.colours = _colours;
-        f.storage = cv::Mat(1, int(bytes), CV_8U);
+        // A few bytes more than the driver's: an odd width's last pair of YUYV may end past a
+        // row that a driver cut at twice the width.
+        f.storage = cv::Mat(1, int(bytes + 16), CV_8U);
         std::memcpy(f.storage.data, p, bytes);
+        std::memset(f.storage.data + bytes, 128, 16);
         return f;
     };
     const size_t luma = size_t(stride) * size_t(h);
