@@ -191,6 +191,12 @@ void TestCardDisplay::passes_equal_decode_then_opencv_data()
         Pass::Scaled, {7, 3, 6, 40});
     row("NV12 up, middle area", F::Nv12, BT601_FULL, {640, 360}, {1000, 563}, Pass::Scaled,
         {333, 100, 17, 200});
+    // An area ending on a vector step whose last pixel's last tap is an odd column: its chroma
+    // is the mean with the next pair's, past the columns the area needs.
+    row("YUYV up, area ending on a step", F::Yuyv, BT709_FULL, {640, 360}, {1000, 563},
+        Pass::Scaled, {0, 5, 16, 30});
+    row("NV12 up, area ending on a step", F::Nv12, BT601_LIMITED, {640, 360}, {1000, 563},
+        Pass::Scaled, {8, 50, 8, 30});
     row("4:2:2 up, row end", F::Yuv422, BT709_FULL, {640, 360}, {1000, 563}, Pass::Scaled,
         {979, 10, 21, 500});
     row("4:2:0 down, odd area", F::Yuv420, BT2020_LIMITED, {1000, 563}, {640, 360}, Pass::Scaled,
