@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -297,10 +298,10 @@ CardFrame allocate_card_frame(PixelFormat format, int width, int height, Colorim
 
 namespace {
 
-// Row y of a YUV frame from column a (even) to `end`, through the rows for its format into `out`
-// (pixel x at its own x), vector steps first where the processor has them.
-template<class Vector, class Plain>
-void frame_row(const CardFrame &f, int y, int a, int end, const Vector &vector, const Plain &plain)
+// Row y of a YUV frame from column a (even) to `end`, through the rows for its format into
+// `out`, whose rows write pixel x at its own x: the vector steps first where the processor has
+// them, the plain rows for the rest.
+template<class Out> void frame_row(const CardFrame &f, int y, int a, int end, const Out &out)
 {
     const int n = end - a;
     const YuvCoefficients k = yuv_coefficients(f.colours);
@@ -308,13 +309,13 @@ void frame_row(const CardFrame &f, int y, int a, int end, const Vector &vector, 
     switch (f.format) {
     case PixelFormat::Yuyv: {
         const uint8_t *s = f.plane[0] + ptrdiff_t(y) * f.stride[0] + 2 * a;
-        plain.yuyv(s, fast ? vector.yuyv(s, n, k) : 0, n, k);
+        out.yuyv(s, fast ? out.yuyv_vector(s, n, k) : 0, n, k);
         return;
     }
     case PixelFormat::Nv12: {
         const uint8_t *ys = f.plane[0] + ptrdiff_t(y) * f.stride[0] + a;
         const uint8_t *uvs = f.plane[1] + ptrdiff_t(y / 2) * f.stride[1] + a;
-        plain.nv12(ys, uvs, fast ? vector.nv12(ys, uvs, n, k) : 0, n, k);
+        out.nv12(ys, uvs, fast ? out.nv12_vector(ys, uvs, n, k) : 0, n, k);
         return;
     }
     case PixelFormat::Yuv420:
@@ -326,12 +327,86 @@ void frame_row(const CardFrame &f, int y, int a, int end, const Vector &vector, 
         const uint8_t *ys = f.plane[0] + ptrdiff_t(y) * f.stride[0] + a;
         const uint8_t *cb = f.plane[1] + ptrdiff_t(cy) * f.stride[1] + cx;
         const uint8_t *cr = f.plane[2] + ptrdiff_t(cy) * f.stride[2] + cx;
-        plain.planar(ys, cb, cr, fast ? vector.planar(ys, cb, cr, n, half, k) : 0, n, half, k);
+        const int done = fast ? out.planar_vector(ys, cb, cr, n, half, k) : 0;
+        out.planar(ys, cb, cr, done, n, half, k);
         return;
     }
     case PixelFormat::Bgr:
         return;
     }
+}
+
+// The rows into B G R from pixel 0 at `d`.
+struct PackedRows
+{
+    uint8_t *d;
+    int yuyv_vector(const uint8_t *s, int n, const YuvCoefficients &k) const
+    {
+        return yuyv_row_avx2(s, d, n, k);
+    }
+    void yuyv(const uint8_t *s, int x0, int n, const YuvCoefficients &k) const
+    {
+        yuyv_row_plain(s, d, x0, n, k);
+    }
+    int nv12_vector(const uint8_t *y, const uint8_t *uv, int n, const YuvCoefficients &k) const
+    {
+        return nv12_row_avx2(y, uv, d, n, k);
+    }
+    void nv12(const uint8_t *y, const uint8_t *uv, int x0, int n, const YuvCoefficients &k) const
+    {
+        nv12_row_plain(y, uv, d, x0, n, k);
+    }
+    int planar_vector(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int n, bool half,
+                      const YuvCoefficients &k) const
+    {
+        return planar_row_avx2(y, cb, cr, d, n, half, k);
+    }
+    void planar(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int x0, int n, bool half,
+                const YuvCoefficients &k) const
+    {
+        planar_row_plain(y, cb, cr, d, x0, n, half, k);
+    }
+};
+
+// The rows into three planes from pixel 0 at `p`.
+struct PlaneRows
+{
+    uint8_t *const *p;
+    int yuyv_vector(const uint8_t *s, int n, const YuvCoefficients &k) const
+    {
+        return yuyv_planes_avx2(s, p, n, k);
+    }
+    void yuyv(const uint8_t *s, int x0, int n, const YuvCoefficients &k) const
+    {
+        yuyv_planes_plain(s, p, x0, n, k);
+    }
+    int nv12_vector(const uint8_t *y, const uint8_t *uv, int n, const YuvCoefficients &k) const
+    {
+        return nv12_planes_avx2(y, uv, p, n, k);
+    }
+    void nv12(const uint8_t *y, const uint8_t *uv, int x0, int n, const YuvCoefficients &k) const
+    {
+        nv12_planes_plain(y, uv, p, x0, n, k);
+    }
+    int planar_vector(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int n, bool half,
+                      const YuvCoefficients &k) const
+    {
+        return planar_planes_avx2(y, cb, cr, p, n, half, k);
+    }
+    void planar(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int x0, int n, bool half,
+                const YuvCoefficients &k) const
+    {
+        planar_planes_plain(y, cb, cr, p, x0, n, half, k);
+    }
+};
+
+// The columns a row's decode covers for pixels x0 to x1: from the even column at or before x0,
+// so that pairs start where the frame's do, up to one pixel past x1 (an odd pixel's chroma is
+// the mean with the next pair's, which the row's end would otherwise leave out) and no further
+// than the frame.
+std::pair<int, int> decoded_span(const CardFrame &f, int x0, int x1)
+{
+    return {x0 & ~1, std::min(f.width, x1 + 1)};
 }
 
 } // namespace
@@ -343,50 +418,9 @@ void decode_frame_row(const CardFrame &f, int y, int x0, int x1, uint8_t *row)
                     3 * size_t(x1 - x0));
         return;
     }
-    // From an even column, so that pairs start where the frame's do, up to one pixel past x1
-    // (an odd pixel's chroma is the mean with the next pair's, which the row's end would
-    // otherwise leave out) and no further than the frame.
-    const int a = x0 & ~1;
-    const int end = std::min(f.width, x1 + 1);
-    if (a >= end)
-        return;
-    uint8_t *d = row + 3 * size_t(a);
-    struct
-    {
-        uint8_t *d;
-        int yuyv(const uint8_t *s, int n, const YuvCoefficients &k) const
-        {
-            return yuyv_row_avx2(s, d, n, k);
-        }
-        int nv12(const uint8_t *y, const uint8_t *uv, int n, const YuvCoefficients &k) const
-        {
-            return nv12_row_avx2(y, uv, d, n, k);
-        }
-        int planar(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int n, bool half,
-                   const YuvCoefficients &k) const
-        {
-            return planar_row_avx2(y, cb, cr, d, n, half, k);
-        }
-    } vector {d};
-    struct
-    {
-        uint8_t *d;
-        void yuyv(const uint8_t *s, int x0, int n, const YuvCoefficients &k) const
-        {
-            yuyv_row_plain(s, d, x0, n, k);
-        }
-        void nv12(const uint8_t *y, const uint8_t *uv, int x0, int n,
-                  const YuvCoefficients &k) const
-        {
-            nv12_row_plain(y, uv, d, x0, n, k);
-        }
-        void planar(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int x0, int n,
-                    bool half, const YuvCoefficients &k) const
-        {
-            planar_row_plain(y, cb, cr, d, x0, n, half, k);
-        }
-    } plain {d};
-    frame_row(f, y, a, end, vector, plain);
+    const auto [a, end] = decoded_span(f, x0, x1);
+    if (a < end)
+        frame_row(f, y, a, end, PackedRows {row + 3 * size_t(a)});
 }
 
 void decode_frame_row_planes(const CardFrame &f, int y, int x0, int x1, uint8_t *const planes[3])
@@ -398,47 +432,10 @@ void decode_frame_row_planes(const CardFrame &f, int y, int x0, int x1, uint8_t 
                 planes[c][x] = s[3 * x + c];
         return;
     }
-    const int a = x0 & ~1;
-    const int end = std::min(f.width, x1 + 1);
-    if (a >= end)
-        return;
+    const auto [a, end] = decoded_span(f, x0, x1);
     uint8_t *const at[3] = {planes[0] + a, planes[1] + a, planes[2] + a};
-    struct
-    {
-        uint8_t *const *p;
-        int yuyv(const uint8_t *s, int n, const YuvCoefficients &k) const
-        {
-            return yuyv_planes_avx2(s, p, n, k);
-        }
-        int nv12(const uint8_t *y, const uint8_t *uv, int n, const YuvCoefficients &k) const
-        {
-            return nv12_planes_avx2(y, uv, p, n, k);
-        }
-        int planar(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int n, bool half,
-                   const YuvCoefficients &k) const
-        {
-            return planar_planes_avx2(y, cb, cr, p, n, half, k);
-        }
-    } vector {at};
-    struct
-    {
-        uint8_t *const *p;
-        void yuyv(const uint8_t *s, int x0, int n, const YuvCoefficients &k) const
-        {
-            yuyv_planes_plain(s, p, x0, n, k);
-        }
-        void nv12(const uint8_t *y, const uint8_t *uv, int x0, int n,
-                  const YuvCoefficients &k) const
-        {
-            nv12_planes_plain(y, uv, p, x0, n, k);
-        }
-        void planar(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int x0, int n,
-                    bool half, const YuvCoefficients &k) const
-        {
-            planar_planes_plain(y, cb, cr, p, x0, n, half, k);
-        }
-    } plain {at};
-    frame_row(f, y, a, end, vector, plain);
+    if (a < end)
+        frame_row(f, y, a, end, PlaneRows {at});
 }
 
 Frame decode_frame(const CardFrame &f)
