@@ -10,7 +10,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 static_assert(std::endian::native == std::endian::little,
@@ -106,16 +105,6 @@ public:
         return d;
     }
 
-    const CardFrame &frame() const { return _f; }
-
-    // Where row y's columns x0 to x1 lie in the frame's memory (its luma, for a YUV frame): for a
-    // hint to the cache.
-    std::pair<const uint8_t *, size_t> bytes(int y, int x0, int x1) const
-    {
-        const int per = _f.format == PixelFormat::Bgr ? 3 : _f.format == PixelFormat::Yuyv ? 2 : 1;
-        return {_f.plane[0] + ptrdiff_t(y) * _f.stride[0] + per * x0, size_t(per) * (x1 - x0)};
-    }
-
 private:
     static std::array<std::vector<uint8_t>, 2> &scratch()
     {
@@ -127,6 +116,14 @@ private:
     const int _sx0, _sx1;
     int _held[2] = {-1, -1};
 };
+
+// Where row y's columns x0 to x1 lie in a frame's memory (its luma, for a YUV frame): for a hint
+// to the cache.
+std::pair<const uint8_t *, size_t> row_bytes(const CardFrame &f, int y, int x0, int x1)
+{
+    const int per = f.format == PixelFormat::Bgr ? 3 : f.format == PixelFormat::Yuyv ? 2 : 1;
+    return {f.plane[0] + ptrdiff_t(y) * f.stride[0] + per * x0, size_t(per) * (x1 - x0)};
+}
 
 void rows_full(const CardFrame &src, const RowsOut &out, const AdjustTables &t, const cv::Range &r)
 {
@@ -172,7 +169,13 @@ public:
     // before it is read, so what they held before does not matter; the split rows' padding
     // (read by the last windows, never picked by their shuffles) stays zero.
     AcrossRows(const CardFrame &src, const ScalePlan &p, int x0, int x1)
-        : _p(p), _x0(x0), _x1(x1), _split(scratch().split), _i(scratch().i), _f(scratch().f)
+        : _src(src)
+        , _p(p)
+        , _x0(x0)
+        , _x1(x1)
+        , _split(scratch().split)
+        , _i(scratch().i)
+        , _f(scratch().f)
     {
         _stride = size_t(p.dw + 16);
         const size_t bytes = size_t(p.sw + 64);
@@ -190,8 +193,7 @@ public:
         // hold from() to to(); those past them from the split planes.
         const int from = _from(), to = _to();
         // A YUV frame's rows are decoded straight into the split planes.
-        _yuv = !src.is_bgr();
-        if (from < to && !_yuv) {
+        if (from < to && src.is_bgr()) {
             _bgr0 = from / 16 * 16;
             _bgr1 = std::min(kernel_bgr_px(p), (to + 15) / 16 * 16);
             if (_bgr1 <= _bgr0)
@@ -217,16 +219,6 @@ public:
             _sx0 = *std::min_element(p.xs.begin() + first * t, p.xs.begin() + (first + 1) * t);
             _sx1 = *std::max_element(p.xs.begin() + last * t, p.xs.begin() + (last + 1) * t) + 1;
         }
-        // What a YUV source decodes of each row: the columns of every pixel the band makes, from
-        // the row or from the split planes.
-        const int lo = std::min(from, x0), hi = std::min(std::max(to, x1), p.dw) - 1;
-        int dx0 = 0, dx1 = 0;
-        if (lo <= hi) {
-            const int t = p.taps;
-            dx0 = *std::min_element(p.xs.begin() + lo * t, p.xs.begin() + (lo + 1) * t);
-            dx1 = *std::max_element(p.xs.begin() + hi * t, p.xs.begin() + (hi + 1) * t) + 1;
-        }
-        _rows.emplace(src, dx0, dx1);
     }
 
     // The source bytes that the fills of an output row's rows (`rows`, one per tap) would
@@ -239,7 +231,7 @@ public:
             for (int k = 0; k < _p.taps; ++k) {
                 if (_row[size_t(rows[k] % _p.taps)] == rows[k])
                     continue;
-                const auto [at, bytes] = _rows->bytes(rows[k], _sx0, _sx1);
+                const auto [at, bytes] = row_bytes(_src, rows[k], _sx0, _sx1);
                 from = from ? std::min(from, at) : at;
                 to = std::max(to, at + bytes);
             }
@@ -264,11 +256,11 @@ private:
     void _fill(int sy, int slot)
     {
         const uint8_t *s = nullptr;
-        if (_yuv) {
+        if (!_src.is_bgr()) {
             if (_sx0 < _sx1)
-                decode_frame_row_planes(_rows->frame(), sy, _sx0, _sx1, _planes);
+                decode_frame_row_planes(_src, sy, _sx0, _sx1, _planes);
         } else {
-            s = _rows->row(sy);
+            s = _src.plane[0] + ptrdiff_t(sy) * _src.stride[0];
             uint8_t *const part[3] = {_planes[0] + _sx0, _planes[1] + _sx0, _planes[2] + _sx0};
             int x = _sx0 + kernel_split(s + 3 * _sx0, part, _sx1 - _sx0);
             for (; x < _sx1; ++x)
@@ -311,10 +303,9 @@ private:
     int _from() const { return std::min(_p.vector_px, _x0 / 8 * 8); }
     int _to() const { return std::min(_p.vector_px, (_x1 + 7) / 8 * 8); }
 
-    std::optional<SourceRows> _rows;
+    const CardFrame &_src;
     const ScalePlan &_p;
     const int _x0, _x1;
-    bool _yuv = false;
     int _bgr0 = 0, _bgr1 = 0; // the kernels' pixels taken from the unsplit row
     int _split0 = 0; // and from here to _to(), from the split planes
     int _sx0 = 0, _sx1 = 0; // the source columns split
