@@ -256,6 +256,19 @@ struct Rig
     void paint() { view.render(&store); }
 };
 
+// set_frame and one paint of each frame in turn, paired with the memcpy of the larger of a frame
+// and the `painted` bytes.
+Paired painting_ms(int runs, Rig &r, const std::vector<Frame> &f, size_t painted)
+{
+    return paired_ms(
+        runs, f,
+        [&](int i) {
+            r.view.set_frame(f[size_t(i) % f.size()]);
+            r.paint();
+        },
+        painted);
+}
+
 void display_path(const char *name, QSize src_size, QSize view_size, Adjust a, int runs)
 {
     const std::vector<Frame> src = sources(src_size.width(), src_size.height());
@@ -293,15 +306,8 @@ void screens(int runs)
         char name[96];
         std::snprintf(name, sizeof name, "%dx%d -> %dx%d adjusted", c.from.width(), c.from.height(),
                       c.to.width(), c.to.height());
-        const auto path = [&](Rig &r, const std::vector<Frame> &f) {
-            return paired_ms(
-                runs, f,
-                [&](int i) {
-                    r.view.set_frame(f[size_t(i) % f.size()]);
-                    r.paint();
-                },
-                painted);
-        };
+        const auto path
+            = [&](Rig &r, const std::vector<Frame> &f) { return painting_ms(runs, r, f, painted); };
         row(name, path(rig, src));
         if (display_kernels_best() == KernelLevel::avx512) {
             // The same path on the kernels of processors without AVX-512, in the same run.
@@ -343,24 +349,21 @@ void screens(int runs)
             for (const CardFrame &f : cards)
                 buffers.push_back(f.storage);
             Rig card_rig(c.to.width(), c.to.height(), MOVED);
-            std::snprintf(name, sizeof name, "  %s, card's buffer to pixels", fname);
-            row(name,
-                paired_ms(
-                    runs, buffers,
-                    [&](int i) {
-                        card_rig.view.set_frame(taken(cards[size_t(i) % cards.size()]));
-                        card_rig.paint();
-                    },
-                    painted));
-            std::snprintf(name, sizeof name, "  %s, the pass and paint alone", fname);
-            row(name,
-                paired_ms(
-                    runs, buffers,
-                    [&](int i) {
-                        card_rig.view.set_frame(cards[size_t(i) % cards.size()]);
-                        card_rig.paint();
-                    },
-                    painted));
+            for (const bool copy : {true, false}) {
+                std::snprintf(name, sizeof name,
+                              copy ? "  %s, card's buffer to pixels"
+                                   : "  %s, the pass and paint alone",
+                              fname);
+                row(name,
+                    paired_ms(
+                        runs, buffers,
+                        [&](int i) {
+                            const CardFrame &f = cards[size_t(i) % cards.size()];
+                            card_rig.view.set_frame(copy ? taken(f) : f);
+                            card_rig.paint();
+                        },
+                        painted));
+            }
         }
     }
 }
@@ -384,15 +387,8 @@ void pixels(int runs)
     for (const Case &c : cases) {
         const std::vector<Frame> src = sources(c.from.width(), c.from.height());
         const size_t painted = size_t(c.to.width()) * size_t(c.to.height()) * 4;
-        const auto path = [&](Rig &r, const std::vector<Frame> &f) {
-            return paired_ms(
-                runs, f,
-                [&](int i) {
-                    r.view.set_frame(f[size_t(i) % f.size()]);
-                    r.paint();
-                },
-                painted);
-        };
+        const auto path
+            = [&](Rig &r, const std::vector<Frame> &f) { return painting_ms(runs, r, f, painted); };
         char name[96];
         std::snprintf(name, sizeof name, "pixels %dx%d -> %dx%d %s adj.", c.from.width(),
                       c.from.height(), c.to.width(), c.to.height(), c.how);

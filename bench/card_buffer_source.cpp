@@ -166,14 +166,8 @@ bool CardBufferSource::read(CardFrame &out)
         ok = _jpeg.decode(b.data(), b.size(), _buffers->colours, frame);
     } else {
         // The driver's buffer copied as it is into fresh memory; the display pass decodes it.
-        frame.format = PixelFormat::Yuyv;
-        frame.width = w;
-        frame.height = h;
-        frame.colours = _buffers->colours;
-        frame.storage = cv::Mat(1, int(b.size()), CV_8U);
-        std::memcpy(frame.storage.data, b.data(), b.size());
-        frame.plane[0] = frame.storage.data;
-        frame.stride[0] = 2 * w;
+        frame = allocate_card_frame(PixelFormat::Yuyv, w, h, _buffers->colours, 1);
+        std::memcpy(const_cast<uint8_t *>(frame.plane[0]), b.data(), b.size());
     }
     _tally->add_cost(std::chrono::duration<double, std::milli>(steady::now() - a).count());
     if (!ok)

@@ -499,23 +499,20 @@ bool V4l2Source::_convert(const Buffer &b, uint32_t bytesused, CardFrame &out)
         f.storage = cv::Mat(1, int(bytes + 16), CV_8U);
         std::memcpy(f.storage.data, p, bytes);
         std::memset(f.storage.data + bytes, 128, 16);
+        f.plane[0] = f.storage.data;
+        f.stride[0] = stride;
         return f;
     };
     const size_t luma = size_t(stride) * size_t(h);
     const size_t chroma_rows = size_t(h + 1) / 2;
     switch (_code) {
-    case V4L2_PIX_FMT_YUYV: {
-        CardFrame f = taken(PixelFormat::Yuyv, luma);
-        f.plane[0] = f.storage.data;
-        f.stride[0] = stride;
-        out = f;
+    case V4L2_PIX_FMT_YUYV:
+        out = taken(PixelFormat::Yuyv, luma);
         return true;
-    }
     case V4L2_PIX_FMT_NV12: {
         CardFrame f = taken(PixelFormat::Nv12, luma + size_t(stride) * chroma_rows);
-        f.plane[0] = f.storage.data;
         f.plane[1] = f.storage.data + luma;
-        f.stride[0] = f.stride[1] = stride;
+        f.stride[1] = stride;
         out = f;
         return true;
     }
@@ -525,10 +522,8 @@ bool V4l2Source::_convert(const Buffer &b, uint32_t bytesused, CardFrame &out)
         CardFrame f = taken(PixelFormat::Yuv420, luma + 2 * one);
         const uint8_t *first = f.storage.data + luma, *second = first + one;
         const bool cb_first = _code == V4L2_PIX_FMT_YUV420;
-        f.plane[0] = f.storage.data;
         f.plane[1] = cb_first ? first : second;
         f.plane[2] = cb_first ? second : first;
-        f.stride[0] = stride;
         f.stride[1] = f.stride[2] = stride / 2;
         out = f;
         return true;
