@@ -7,6 +7,7 @@
 #include "intro/onboarding.h"
 #include "intro/splash_overlay.h"
 #include "legal/legal_overlay.h"
+#include "tests/support/glass_pixels.h"
 #include "tools/demo_start.h"
 #include "ui/app_font.h"
 #include "ui/glass_combo.h"
@@ -97,22 +98,6 @@ Frame bars()
             f.at<cv::Vec3b>(y, x) = c;
         }
     return f;
-}
-
-QRgb opaque(QRgb premultiplied)
-{
-    const int a = qAlpha(premultiplied);
-    if (a == 0)
-        return qRgb(0, 0, 0);
-    const auto ch = [a](int c) { return std::min(255, (c * 255 + a / 2) / a); };
-    return qRgb(ch(qRed(premultiplied)), ch(qGreen(premultiplied)), ch(qBlue(premultiplied)));
-}
-
-QRgb over(QRgb under, const QColor &c)
-{
-    const double a = c.alphaF();
-    const auto ch = [a](int u, int v) { return int(std::lround(u + (v - u) * a)); };
-    return qRgb(ch(qRed(under), c.red()), ch(qGreen(under), c.green()), ch(qBlue(under), c.blue()));
 }
 
 // Where a label's text is inked: the box of the pixels its own paint covers with the text's

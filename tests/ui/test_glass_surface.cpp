@@ -1,3 +1,4 @@
+#include "support/glass_pixels.h"
 #include "ui/glass_group.h"
 #include "ui/glass_paint.h"
 #include "ui/glass_panel.h"
@@ -62,22 +63,6 @@ const QString TEXT_QSS = QStringLiteral(
     "QLabel#statCaption { color: rgba(255, 255, 255, 130); font-size: 11px; }"
     "QLabel#hint { color: rgba(255, 255, 255, 110); font-size: 11px; }"
     "QLabel#key { background: rgba(255, 255, 255, 30); color: rgba(255, 255, 255, 200); }");
-
-QRgb opaque(QRgb premultiplied)
-{
-    const int a = qAlpha(premultiplied);
-    if (a == 0)
-        return qRgb(0, 0, 0);
-    const auto ch = [a](int c) { return std::min(255, (c * 255 + a / 2) / a); };
-    return qRgb(ch(qRed(premultiplied)), ch(qGreen(premultiplied)), ch(qBlue(premultiplied)));
-}
-
-QRgb over(QRgb under, const QColor &c)
-{
-    const double a = c.alphaF();
-    const auto ch = [a](int u, int v) { return int(std::lround(u + (v - u) * a)); };
-    return qRgb(ch(qRed(under), c.red()), ch(qGreen(under), c.green()), ch(qBlue(under), c.blue()));
-}
 
 // Where a label's text is inked, in its own coordinates: the pixels its paint covers with at least
 // half the text's alpha, grown by a pixel.
