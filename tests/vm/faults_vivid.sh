@@ -10,6 +10,8 @@
 #   faults_vivid.sh FAULTS ORLAVO BARS
 set -uo pipefail
 fail() { echo "faults_vivid: $*" >&2; exit 1; }
+# shellcheck source=tests/vm/close_viewer.sh
+. "$(dirname "$0")/close_viewer.sh"
 faults=$1 orlavo=$2 bars=$3
 
 "$faults" || fail "the worker's checks failed"
@@ -79,16 +81,7 @@ done
 sleep 1
 alive "after the card's disconnection"
 ctl -c disconnect=1
-t0=$(date +%s%N)
-kill -TERM $app
-for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.05; done
-kill -0 $app 2>/dev/null && fail "still running 5 s after SIGTERM, its card disconnected"
-wait $app
-code=$?
-app=
-ms=$((($(date +%s%N) - t0) / 1000000))
-[ "$code" -eq 0 ] || fail "exit status $code"
-[ "$ms" -le 3500 ] || fail "closed in $ms ms, its card disconnected"
+close_viewer "" ", its card disconnected"
 
 # What the driver sends, read once the viewer let go of the card (vivid connects it again then),
 # and its own RGB picture of the same bars.

@@ -12,6 +12,8 @@
 # (the "Plage" choice), EXPECT true or as-limited.
 set -uo pipefail
 fail() { echo "mjpeg_colours: $*" >&2; exit 1; }
+# shellcheck source=tests/vm/close_viewer.sh
+. "$(dirname "$0")/close_viewer.sh"
 orlavo=$1 bars=$2
 shift 2
 node=/dev/video10
@@ -111,16 +113,7 @@ $fmt"
     done
     [ -n "$shot" ] || fail "$case: no screenshot in $pictures"
 
-    t0=$(date +%s%N)
-    kill -TERM $app
-    for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.05; done
-    kill -0 $app 2>/dev/null && fail "$case: still running 5 s after SIGTERM"
-    wait $app
-    code=$?
-    app=
-    ms=$((($(date +%s%N) - t0) / 1000000))
-    [ "$code" -eq 0 ] || fail "$case: exit status $code"
-    [ "$ms" -le 3500 ] || fail "$case: closed in $ms ms"
+    close_viewer "$case: "
 
     echo "mjpeg_colours: $case (driver's quantization: $quant), closed in $ms ms"
     if [ "$expect" = as-limited ]; then

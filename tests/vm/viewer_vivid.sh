@@ -10,6 +10,8 @@
 # be ASKED>GRANTED for a format the card lacks, which must fall back to the one granted.
 set -uo pipefail
 fail() { echo "viewer_vivid: $*" >&2; exit 1; }
+# shellcheck source=tests/vm/close_viewer.sh
+. "$(dirname "$0")/close_viewer.sh"
 orlavo=$1 bars=$2
 shift 2
 
@@ -76,16 +78,7 @@ $fmt"
         [ -n "$shot" ] || fail "$case: no screenshot in $pictures"
     fi
 
-    t0=$(date +%s%N)
-    kill -TERM $app
-    for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.05; done
-    kill -0 $app 2>/dev/null && fail "$case: still running 5 s after SIGTERM"
-    wait $app
-    code=$?
-    app=
-    ms=$((($(date +%s%N) - t0) / 1000000))
-    [ "$code" -eq 0 ] || fail "$case: exit status $code"
-    [ "$ms" -le 3500 ] || fail "$case: closed in $ms ms"
+    close_viewer "$case: "
 
     if [ "$cs" != - ]; then
         # What the driver sent, taken again from outside, and its own RGB picture of the same
