@@ -56,6 +56,29 @@ QColor pixel(QWidget &w, int x, int y)
     return w.grab().toImage().pixelColor(x, y);
 }
 
+// The backdrop the view should have: its display frame's, as build_backdrop makes it.
+Frame backdrop_of_display(VideoView &v)
+{
+    Frame display_bgr;
+    cv::cvtColor(v.display_frame(), display_bgr, cv::COLOR_BGRA2BGR);
+    return build_backdrop(display_bgr, v.picture_geometry(), v.width(), v.height(),
+                          VideoView::BLUR_DIV);
+}
+
+// The largest difference of any channel between an image and a BGR frame of its size.
+int worst_level(const QImage &got, const Frame &want)
+{
+    int worst = 0;
+    for (int y = 0; y < want.rows; ++y)
+        for (int x = 0; x < want.cols; ++x) {
+            const QColor c = got.pixelColor(x, y);
+            const cv::Vec3b w = want.at<cv::Vec3b>(y, x);
+            worst = std::max({worst, std::abs(c.blue() - w[0]), std::abs(c.green() - w[1]),
+                              std::abs(c.red() - w[2])});
+        }
+    return worst;
+}
+
 } // namespace
 
 class TestVideoView : public QObject
@@ -292,19 +315,9 @@ void TestVideoView::backdrop_of_an_enlarged_picture()
     QVERIFY(int64_t(v.display_frame().total()) > v.source_frame().pixels());
     const QImage got = v.backdrop()->copy();
 
-    Frame display_bgr;
-    cv::cvtColor(v.display_frame(), display_bgr, cv::COLOR_BGRA2BGR);
-    const Frame want = build_backdrop(display_bgr, v.picture_geometry(), v.width(), v.height(),
-                                      VideoView::BLUR_DIV);
+    const Frame want = backdrop_of_display(v);
     QCOMPARE(got.size(), QSize(want.cols, want.rows));
-    int worst = 0;
-    for (int y = 0; y < want.rows; ++y)
-        for (int x = 0; x < want.cols; ++x) {
-            const QColor c = got.pixelColor(x, y);
-            const cv::Vec3b w = want.at<cv::Vec3b>(y, x);
-            worst = std::max({worst, std::abs(c.blue() - w[0]), std::abs(c.green() - w[1]),
-                              std::abs(c.red() - w[2])});
-        }
+    const int worst = worst_level(got, want);
     QVERIFY2(worst <= 3, QByteArray::number(worst).constData());
 }
 
@@ -488,19 +501,9 @@ void TestVideoView::backdrop_of_a_pixel_picture()
     QVERIFY(v.backdrop());
     const QImage got = v.backdrop()->copy();
 
-    Frame display_bgr;
-    cv::cvtColor(v.display_frame(), display_bgr, cv::COLOR_BGRA2BGR);
-    const Frame want = build_backdrop(display_bgr, v.picture_geometry(), v.width(), v.height(),
-                                      VideoView::BLUR_DIV);
+    const Frame want = backdrop_of_display(v);
     QCOMPARE(got.size(), QSize(want.cols, want.rows));
-    int worst = 0;
-    for (int y = 0; y < want.rows; ++y)
-        for (int x = 0; x < want.cols; ++x) {
-            const QColor c = got.pixelColor(x, y);
-            const cv::Vec3b w = want.at<cv::Vec3b>(y, x);
-            worst = std::max({worst, std::abs(c.blue() - w[0]), std::abs(c.green() - w[1]),
-                              std::abs(c.red() - w[2])});
-        }
+    const int worst = worst_level(got, want);
     QVERIFY2(worst <= 3, QByteArray::number(worst).constData());
 }
 
