@@ -33,6 +33,24 @@ QString saved(const QString &path, const QString &key)
     return QSettings(copy, QSettings::IniFormat).value(key).toString();
 }
 
+// A first run and a later one.
+void onboarded_rows()
+{
+    QTest::addColumn<bool>("onboarded");
+    QTest::newRow("first run") << false;
+    QTest::newRow("later runs") << true;
+}
+
+// The window with its intro, on a first run or, with `onboarded`, a later one.
+MainWindow &open_with_intro(WindowRig &r, bool onboarded)
+{
+    if (onboarded) {
+        QSettings s(r.settings_path(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("onboarded"), true);
+    }
+    return r.open(r.deps(), true);
+}
+
 } // namespace
 
 class TestWindowIntro : public QObject
@@ -118,20 +136,14 @@ void TestWindowIntro::the_first_frame_releases_the_intro()
 
 void TestWindowIntro::onboarding_follows_the_intro_only_on_a_first_run_data()
 {
-    QTest::addColumn<bool>("onboarded");
-    QTest::newRow("first run") << false;
-    QTest::newRow("later runs") << true;
+    onboarded_rows();
 }
 
 void TestWindowIntro::onboarding_follows_the_intro_only_on_a_first_run()
 {
     QFETCH(bool, onboarded);
     WindowRig r;
-    if (onboarded) {
-        QSettings s(r.settings_path(), QSettings::IniFormat);
-        s.setValue(QStringLiteral("onboarded"), true);
-    }
-    MainWindow &w = r.open(r.deps(), true);
+    MainWindow &w = open_with_intro(r, onboarded);
     QCOMPARE(w.onboarded, onboarded);
     QVERIFY(w.onboard->isHidden());
     emit w.splash->finished();
@@ -141,9 +153,7 @@ void TestWindowIntro::onboarding_follows_the_intro_only_on_a_first_run()
 
 void TestWindowIntro::onboarding_comes_under_the_leaving_intro_data()
 {
-    QTest::addColumn<bool>("onboarded");
-    QTest::newRow("first run") << false;
-    QTest::newRow("later runs") << true;
+    onboarded_rows();
 }
 
 // On a first run the pages are there as soon as the intro begins to leave, beneath it, so that
@@ -152,11 +162,7 @@ void TestWindowIntro::onboarding_comes_under_the_leaving_intro()
 {
     QFETCH(bool, onboarded);
     WindowRig r;
-    if (onboarded) {
-        QSettings s(r.settings_path(), QSettings::IniFormat);
-        s.setValue(QStringLiteral("onboarded"), true);
-    }
-    MainWindow &w = r.open(r.deps(), true);
+    MainWindow &w = open_with_intro(r, onboarded);
     emit w.splash->outro_began();
     QCOMPARE(w.onboard->isHidden(), onboarded);
     QCOMPARE(w._needs_blur, !onboarded);
