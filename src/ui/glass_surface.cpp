@@ -286,7 +286,7 @@ const QImage &GlassSurface::_composite()
     // smooth sampling at its edges reads the same neighbours.
     const QRect piece
         = draw->source.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(backdrop->rect());
-    const QImage deep = backdrop->copy(piece).convertToFormat(QImage::Format_RGB32);
+    const QImage behind = backdrop->copy(piece).convertToFormat(QImage::Format_RGB32);
 
     // Enlarged bilinear into the device pixels whose centres lie in the target, sampled at the
     // same points as a smooth drawImage of the source rectangle into the target.
@@ -300,8 +300,8 @@ const QImage &GlassSurface::_composite()
     if (x0 > 0 || y0 > 0 || x1 < size.width() || y1 < size.height())
         _scaled.setTo(cv::Scalar::all(0));
     if (x1 > x0 && y1 > y0) {
-        const cv::Mat from(deep.height(), deep.width(), CV_8UC4,
-                           const_cast<uchar *>(deep.constBits()), size_t(deep.bytesPerLine()));
+        const cv::Mat from(behind.height(), behind.width(), CV_8UC4,
+                           const_cast<uchar *>(behind.constBits()), size_t(behind.bytesPerLine()));
         const double ax = draw->source.width() / target.width();
         const double ay = draw->source.height() / target.height();
         const QPointF s0 = draw->source.topLeft() - QPointF(piece.topLeft());
